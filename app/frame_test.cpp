@@ -1,0 +1,278 @@
+#include "app/frame.h"
+
+#include <gtest/gtest.h>
+
+#include "app/wizard_state.h"
+#include "platform/os.h"
+#include "tests/canvas.h"
+#include "tests/env_guard.h"
+
+namespace {
+
+SDL_Event mouseDown(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = button;
+  e.button.x = x;
+  e.button.y = y;
+  return e;
+}
+SDL_Event mouseMotion(int x, int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = x;
+  e.motion.y = y;
+  return e;
+}
+SDL_Event key(SDL_Keycode code) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.sym = code;
+  return e;
+}
+SDL_Event wheel(int y) {
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = y;
+  return e;
+}
+SDL_Event quit() {
+  SDL_Event e{};
+  e.type = SDL_QUIT;
+  return e;
+}
+
+struct Wizard {
+  Canvas canvas;
+  WizardState state;
+  FrameInput input;
+
+  // One frame with these events; returns whether the wizard goes on.
+  bool frame(std::initializer_list<SDL_Event> events = {}) {
+    beginFrame(input);
+    for (const SDL_Event& e : events) feedEvent(input, e);
+    return runFrame(canvas.renderer, state, input);
+  }
+  bool click(int x, int y) { return frame({mouseDown(x, y)}); }
+};
+
+constexpr int kBackX = 540, kNextX = 650, kCancelX = 760, kNavY = 490;
+
+struct NavCase {
+  int page;
+  bool gamePathSet;
+  bool running;
+  const char* nextLabel;
+  bool back, next, cancel;
+};
+
+TEST(NavigationBar, LabelsAndEnabledRules) {
+  const NavCase cases[] = {
+      {-1, false, false, "Next >", false, true, true},
+      {0, false, false, "Next >", false, true, true},
+      {1, false, false, "Next >", true, false, true},
+      {1, true, false, "Next >", true, true, true},
+      {2, true, false, "Install", true, true, true},
+      {3, true, false, "Next >", false, true, true},
+      {3, true, true, "Next >", false, false, false},
+      {4, true, false, "Finish", false, true, false},
+      {9, true, false, "Next >", false, true, false},
+  };
+  for (const NavCase& c : cases) {
+    WizardState s;
+    s.page = c.page;
+    if (c.gamePathSet) s.gamePath = "x";
+    s.running = c.running;
+    const NavigationBar bar = buildNavigationBar(s);
+    SCOPED_TRACE(c.page);
+    EXPECT_EQ(bar.back.label, "< Back");
+    EXPECT_EQ(bar.next.label, c.nextLabel);
+    EXPECT_EQ(bar.cancel.label, "Cancel");
+    EXPECT_EQ(bar.back.enabled, c.back);
+    EXPECT_EQ(bar.next.enabled, c.next);
+    EXPECT_EQ(bar.cancel.enabled, c.cancel);
+    EXPECT_TRUE(bar.next.primary);
+    EXPECT_FALSE(bar.back.primary);
+  }
+}
+
+TEST(NavigationBar, EverythingDisabledWhileTheBrowserIsOpen) {
+  for (int page : {0, 1, 2, 3, 4}) {
+    WizardState s;
+    s.page = page;
+    s.gamePath = "x";
+    s.browser.isOpen = true;
+    const NavigationBar bar = buildNavigationBar(s);
+    EXPECT_FALSE(bar.back.enabled || bar.next.enabled || bar.cancel.enabled) << page;
+  }
+}
+
+TEST(NavigationBar, RectanglesAndDisabledLook) {
+  Wizard w;
+  w.state.page = 1;
+  w.frame({mouseMotion(kNextX, kNavY)});
+  // Next is disabled with no game path: grey, even under the mouse.
+  EXPECT_EQ(w.canvas.pixel(640, 480), (Rgb{42, 42, 54}));
+  EXPECT_EQ(w.canvas.pixel(636, 477), (Rgb{70, 70, 86}));
+  EXPECT_EQ(w.canvas.pixel(535, 480), (Rgb{48, 48, 64}));   // Back, normal
+  EXPECT_EQ(w.canvas.pixel(530, 477), (Rgb{110, 110, 136}));
+  w.state.gamePath = "x";
+  w.frame();
+  EXPECT_EQ(w.canvas.pixel(640, 480), (Rgb{162, 96, 46}));  // primary, hovered
+  EXPECT_EQ(w.canvas.pixel(841, 506), (Rgb{110, 110, 136}));  // Cancel's far corner
+}
+
+TEST(Transitions, NextBackAndTheGamePathGuard) {
+  Wizard w;
+  EXPECT_TRUE(w.click(kNextX, kNavY));
+  EXPECT_EQ(w.state.page.load(), 1);
+  EXPECT_TRUE(w.click(kNextX, kNavY));  // no game path: disabled
+  EXPECT_EQ(w.state.page.load(), 1);
+  w.state.gamePath = "setup.exe";
+  EXPECT_TRUE(w.click(kNextX, kNavY));
+  EXPECT_EQ(w.state.page.load(), 2);
+  EXPECT_TRUE(w.click(kBackX, kNavY));
+  EXPECT_EQ(w.state.page.load(), 1);
+  EXPECT_TRUE(w.click(kBackX, kNavY));
+  EXPECT_EQ(w.state.page.load(), 0);
+  EXPECT_TRUE(w.click(kBackX, kNavY));  // disabled on the Welcome page
+  EXPECT_EQ(w.state.page.load(), 0);
+}
+
+TEST(Transitions, PagesOutsideTheRange) {
+  Wizard w;
+  w.state.page = -1;
+  EXPECT_TRUE(w.click(kNextX, kNavY));
+  EXPECT_EQ(w.state.page.load(), 0);
+
+  Wizard nine;
+  nine.state.page = 9;
+  EXPECT_TRUE(nine.click(kNextX, kNavY));
+  EXPECT_TRUE(nine.click(kCancelX, kNavY));
+  EXPECT_TRUE(nine.click(kBackX, kNavY));
+  EXPECT_EQ(nine.state.page.load(), 9);
+  EXPECT_FALSE(nine.frame({key(SDLK_ESCAPE)}));
+}
+
+TEST(Transitions, InstallingPageNextDoesNothingAndCancelEnds) {
+  Wizard w;
+  w.state.page = 3;
+  EXPECT_TRUE(w.click(kNextX, kNavY));
+  EXPECT_EQ(w.state.page.load(), 3);
+  EXPECT_FALSE(w.click(kCancelX, kNavY));
+}
+
+TEST(Transitions, FinishEndsTheWizard) {
+  Wizard w;
+  w.state.page = 4;
+  w.state.launchAfterFinish = false;
+  EXPECT_TRUE(w.click(kCancelX, kNavY));  // Cancel is disabled on Complete
+  EXPECT_FALSE(w.click(kNextX, kNavY));
+}
+
+TEST(Transitions, ClickOutsideEveryWidgetChangesNothing) {
+  Wizard w;
+  w.state.page = 2;
+  EXPECT_TRUE(w.click(627, kNavY));  // the gap between Back and Next
+  EXPECT_TRUE(w.click(kNextX, 476));
+  EXPECT_EQ(w.state.page.load(), 2);
+}
+
+TEST(Transitions, InstallHandsOffToOneWorker) {
+  Wizard w;
+  w.state.page = 2;
+  w.state.gamePath = "setup.exe";
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(w.click(kNextX, kNavY));
+  EXPECT_EQ(w.state.page.load(), WizardPage::Installing);
+  waitForInstallWorker(w.state);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(w.state.running.load());
+  EXPECT_FALSE(w.state.logLines.empty());
+}
+
+TEST(Events, EscapeEndsClosesTheBrowserOrIsIgnoredWhileRunning) {
+  Wizard w;
+  w.state.running = true;
+  EXPECT_TRUE(w.frame({key(SDLK_ESCAPE)}));
+  EXPECT_TRUE(w.frame({key(SDLK_a)}));
+  w.state.running = false;
+  w.state.browser.isOpen = true;
+  EXPECT_TRUE(w.frame({key(SDLK_ESCAPE)}));
+  EXPECT_FALSE(w.state.browser.isOpen);
+  w.state.browser.isOpen = true;
+  EXPECT_FALSE(w.frame({key(SDLK_ESCAPE), key(SDLK_ESCAPE)}));
+}
+
+TEST(Events, WindowCloseEndsEvenWhileRunning) {
+  Wizard w;
+  w.state.running = true;
+  w.state.page = 3;
+  EXPECT_FALSE(w.frame({quit()}));
+}
+
+TEST(Events, TwoClicksInOneFrameCountOnceAtTheLastPosition) {
+  Wizard w;
+  w.state.gamePath = "x";
+  w.frame({mouseDown(kNextX, kNavY), mouseMotion(10, 10), mouseDown(kNextX, kNavY)});
+  EXPECT_EQ(w.state.page.load(), 1);
+  // The click's position is the last mouse event's: here a motion away from Next.
+  w.frame({mouseDown(kNextX, kNavY), mouseMotion(10, 10)});
+  EXPECT_EQ(w.state.page.load(), 1);
+}
+
+TEST(Events, OnlyTheLeftButtonClicksAndThePositionPersists) {
+  Wizard w;
+  w.frame({mouseDown(kNextX, kNavY, SDL_BUTTON_RIGHT)});
+  EXPECT_EQ(w.state.page.load(), 0);
+  EXPECT_EQ(w.input.mouseX, 0);
+  w.frame({mouseMotion(12, 34)});
+  w.frame();
+  EXPECT_EQ(w.input.mouseX, 12);
+  EXPECT_EQ(w.input.mouseY, 34);
+  EXPECT_FALSE(w.input.clicked);
+}
+
+TEST(Events, WheelScrollsTheOpenBrowserOneStepPastScrollDown) {
+  Wizard w;
+  w.state.browser.entries.resize(11);
+  w.frame({wheel(-1)});  // closed browser: the wheel does nothing
+  EXPECT_EQ(w.state.browser.scroll, 0);
+  w.state.browser.isOpen = true;
+  w.frame({wheel(-1), wheel(-3), wheel(0)});
+  EXPECT_EQ(w.state.browser.scroll, 1);  // 1 + 10 is not less than 11
+  w.frame({wheel(2), wheel(1)});
+  EXPECT_EQ(w.state.browser.scroll, 0);
+}
+
+TEST(Chrome, StepListHighlightsTheCurrentPage) {
+  Wizard w;
+  w.state.page = 2;
+  w.frame();
+  EXPECT_EQ(w.canvas.pixel(15, 235 - 8), (Rgb{138, 78, 36}));   // band of step 3
+  EXPECT_EQ(w.canvas.pixel(15, 201 - 8), (Rgb{34, 28, 44}));    // no band on step 2
+  EXPECT_EQ(w.canvas.pixel(3, 100), (Rgb{138, 78, 36}));        // accent strip
+  EXPECT_EQ(w.canvas.pixel(500, 30), (Rgb{28, 27, 40}));        // header band
+  EXPECT_EQ(w.canvas.pixel(500, 300), (Rgb{22, 21, 31}));       // empty page area
+  EXPECT_EQ(w.canvas.pixel(100, 470), (Rgb{28, 27, 40}));       // footer band
+}
+
+TEST(FinishLaunch, CommandLineAndFolderUnderLocalAppData) {
+  EnvGuard env;
+  env.set("LOCALAPPDATA", "/base dir").set("TKR_SETUP_PREFIX", "/ignored");
+  const char sep = pathSeparator();
+  const std::string prefix = std::string("/base dir") + sep + "TKR-Native-Port";
+  const FinishLaunch launch = finishLaunchCommand();
+  EXPECT_EQ(launch.commandLine, "cmd.exe /C \"" + prefix + sep + "Play.bat\"");
+  EXPECT_EQ(launch.workingDirectory, prefix + sep + "game");
+}
+
+TEST(FinishLaunch, FinishEndsTheWizardWhenTheLaunchFails) {
+  EnvGuard env;
+  env.set("LOCALAPPDATA", "/nonexistent-tkr-folder");
+  Wizard w;
+  w.state.page = 4;
+  EXPECT_FALSE(w.click(kNextX, kNavY));
+}
+
+}  // namespace
