@@ -10,8 +10,12 @@ std::string findSevenZip() {
       if (pathIsFile(installed)) return installed;
     }
   }
-  const std::string beside = joinPath(executableDir(), "7z.exe");
-  if (pathIsFile(beside)) return beside;
+  // 7-Zip's own program for .7z archives ships beside the setup, for a
+  // machine with no 7-Zip installed.
+  for (const char* name : {"7z.exe", "7zr.exe"}) {
+    const std::string beside = joinPath(executableDir(), name);
+    if (pathIsFile(beside)) return beside;
+  }
   for (const char* name : {"7z.exe", "7zz.exe"}) {
     std::string found = searchProgram(name);
     if (!found.empty()) return found;

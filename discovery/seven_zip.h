@@ -4,6 +4,6 @@
 #include <string>
 
 // The full path of 7-Zip, or empty when none is found. Every call searches
-// afresh: the usual install folders (Windows), one beside the setup
-// executable, then 7z.exe and 7zz.exe on the search path.
+// afresh: the usual install folders (Windows), a 7z.exe and then a 7zr.exe
+// beside the setup executable, then 7z.exe and 7zz.exe on the search path.
 std::string findSevenZip();

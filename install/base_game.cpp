@@ -10,6 +10,7 @@
 #include "install/copy_pool.h"
 #include "install/folder_watch.h"
 #include "install/gog_download.h"
+#include "install/mod_archive.h"
 #include "install/mod_layers.h"
 #include "install/step_progress.h"
 #include "install/tree_walk.h"
@@ -233,6 +234,7 @@ bool acquireBaseGameWith(WizardState& state, InstallRun& run, InstallerTraces& t
       return fail(unreadableFolderLine(*error));
     }
     if (const std::optional<std::string> error = copyPlanError(run, plan)) return fail(*error);
+    if (const std::optional<std::string> error = modScratchSpaceError(run)) return fail(*error);
     baseBytes = plan.baseCopyBytes;
     baseFiles = plan.baseFiles;
     baseWhole = plan.baseWhole;

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "app/wizard_state.h"
+#include "discovery/text_path.h"
 #include "install/base_game.h"
 #include "install/mod_layers.h"
 #include "install/portraits.h"
@@ -38,9 +39,25 @@ std::optional<WalkError> planBeforeBaseCopy(const WizardState& state, const Inst
   const fs::path game = absoluteGameDir(run);
   if (std::optional<WalkError> error = planBaseCopy(sourceData, game / "Data", renamed, plan)) return error;
   plan.baseCopyBytes = plan.copyBytes;
-  // A mod folder is known now; an archive is counted once it is unpacked.
+  // A mod folder is walked; an archive is counted from its listing. Its
+  // unpacked files move into place from a scratch folder on the same
+  // volume, which then takes all of them at once.
   if (const fs::path modRoot = modFolderRoot(state.modArchivePath); !modRoot.empty()) {
     if (std::optional<WalkError> error = planModCopy(modRoot, game, false, plan)) return error;
+  } else if (const ModArchiveListing& listing = run.modListing; listing.sized) {
+    const bool moved = !run.workDir.empty() && sameVolume(run.workDir, run.gameDir);
+    if (moved) plan.bytes += listing.bytes;
+    for (const ModArchiveFile& file : listing.files) {
+      if (file.path.rfind(listing.root, 0) != 0) continue;
+      const std::string relative = file.path.substr(listing.root.size());
+      const std::optional<fs::path> path = pathFromUtf8(relative);
+      if (relative.empty() || !path || excludedFromModCopy(toLowerAscii(relative))) continue;
+      if (moved) {
+        plan.addPath(game / *path);
+      } else {
+        plan.addSized(file.size, game / *path);
+      }
+    }
   }
   if (std::optional<WalkError> error = planPortraitPack(run.packageDir, game, plan)) return error;
 

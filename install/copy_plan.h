@@ -39,7 +39,12 @@ struct CopyPlan {
     longestPath = std::max(longestPath, target.native().size() + extraName);
     if (moved) return;
     const std::uintmax_t size = std::filesystem::file_size(source, ec);
-    if (ec) return;
+    if (!ec) addSized(size, target);
+  }
+  // A file of this size, known from a listing, copied to target.
+  void addSized(std::uint64_t size, const std::filesystem::path& target) {
+    std::error_code ec;
+    longestPath = std::max(longestPath, target.native().size());
     copyBytes += size;
     std::uintmax_t existing = targetsAbsent ? 0 : std::filesystem::file_size(target, ec);
     if (ec) existing = 0;

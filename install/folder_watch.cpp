@@ -32,8 +32,9 @@ FolderWatch::FolderWatch(fs::path watched, StepProgress* bar, std::optional<Cloc
   changed = looked = Clock::now();
 }
 
-ChildOutcome FolderWatch::run(const std::string& commandLine) {
+ChildOutcome FolderWatch::run(const std::string& commandLine, bool keepErrors) {
   ChildWatch watch;
+  watch.keepErrors = keepErrors;
   watch.keepGoing = [this] { return keepGoing(); };
   return runProcessWatched(commandLine, "", watch);
 }

@@ -34,8 +34,9 @@ struct FolderWatch {
   FolderWatch(std::filesystem::path watched, StepProgress* bar,
               std::optional<Clock::duration> limit = std::nullopt);
 
-  // Runs commandLine (hidden, with no working folder) under this watch.
-  ChildOutcome run(const std::string& commandLine);
+  // Runs commandLine (hidden, with no working folder) under this watch;
+  // with keepErrors, what it writes to standard error is kept.
+  ChildOutcome run(const std::string& commandLine, bool keepErrors = false);
   // The question a ChildWatch asks; for a run that keeps more of the child.
   bool keepGoing();
 

@@ -130,9 +130,11 @@ std::string brokenDownloadLine(const ExtractionReport& report, const std::string
   }
 }
 
-std::string scratchSpaceLine(const std::filesystem::path& folder, std::uint64_t needed, std::uint64_t free) {
+std::string scratchSpaceLine(const std::filesystem::path& folder, std::uint64_t needed, std::uint64_t free,
+                             std::string_view what) {
   constexpr std::uint64_t kMiB = 1024 * 1024;
-  return "ERROR: Not enough free disk space in \"" + pathToUtf8(folder) + "\": unpacking the GOG installer needs " +
+  return "ERROR: Not enough free disk space in \"" + pathToUtf8(folder) + "\": unpacking " + std::string(what) +
+         " needs " +
          std::to_string((needed + kMiB - 1) / kMiB) + " MiB, but only " + std::to_string(free / kMiB) +
          " MiB are free. Free some space on that drive, then run Setup again.";
 }

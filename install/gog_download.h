@@ -45,5 +45,7 @@ ExtractionReport readExtractionErrors(std::string_view errors, bool succeeded);
 // ChecksumMismatch), naming the part beside installer.
 std::string brokenDownloadLine(const ExtractionReport& report, const std::string& installer);
 
-// The line for room the extraction needs in folder but does not have.
-std::string scratchSpaceLine(const std::filesystem::path& folder, std::uint64_t needed, std::uint64_t free);
+// The line for room unpacking what (the GOG installer, the mod archive)
+// needs in folder but does not have.
+std::string scratchSpaceLine(const std::filesystem::path& folder, std::uint64_t needed, std::uint64_t free,
+                             std::string_view what = "the GOG installer");

@@ -13,6 +13,7 @@
 #include "install/engine.h"
 #include "install/install_run.h"
 #include "install/locations.h"
+#include "install/mod_archive.h"
 #include "install/mod_layers.h"
 #include "install/portraits.h"
 #include "install/uninstall.h"
@@ -101,6 +102,9 @@ bool runSteps(WizardState& state, InstallRun& run) {
           freeDiskBytes(pathToUtf8(freeSpaceProbe(run.prefixDir, run.gameDir)))) {
     if (const std::optional<std::string> error = freeSpaceError(*free)) return failInstall(state, run, *error);
   }
+  // The mod is looked at before anything is written: a download that is
+  // broken or not the mod ends the job while the installation is as it was.
+  if (const std::optional<std::string> error = lookAtMod(state, run)) return failInstall(state, run, *error);
   if (const std::optional<std::string> error = makeWorkDir(run)) return failInstall(state, run, *error);
   for (const std::string& line : removeLeftoverWorkDirs(run)) state.logLine(line);
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "install/mod_archive.h"
 #include "install/tree_walk.h"
 #include "platform/os.h"
 #include "platform/stop.h"
@@ -21,6 +22,7 @@ struct InstallRun {
   std::filesystem::path workDir;     // scratch folder; empty when none
   std::filesystem::path sourceDir;   // folder with the GOG base files
   bool modInstalled = false;         // the mod layers were copied in this run
+  ModArchiveListing modListing;      // the mod archive as listed at the start
   std::string languageCode = "en";
   // What this run placed, for the record an uninstall works from: files
   // relative to prefixDir in generic form ("/"), shortcuts as full paths.

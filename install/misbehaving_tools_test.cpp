@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/mod_archive.h"
 #include "tests/install_fixture.h"
 
 namespace {
@@ -14,7 +15,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kExtractFailed =
     "ERROR: Failed to extract GOG .exe. Try pointing to an installed GOG folder.";
-constexpr const char* kUnpackFailed = "ERROR: Installing .7z mod needs 7-Zip (7z.exe), or use Base Game.";
 
 struct MisbehavingTools : InstallSandbox {
   void useInstaller() {
@@ -82,7 +82,8 @@ TEST_F(MisbehavingTools, ModUnpackerThatFailsDiesOrStopsHalfway) {
     for (const auto& [name, value] : orders) guard.set(name.c_str(), value);
     useModArchive();
     install();
-    expectFailedWith(kUnpackFailed);
+    // Its listing said nothing this reads, so the unpack was tried.
+    expectFailedWith(unpackFailedLine(state.modArchivePath, ""));
     EXPECT_EQ(state.progress.load(), 55);
     EXPECT_FALSE(fs::exists(gameDir() / "Data-VA"));  // a broken unpack installs nothing
     EXPECT_TRUE(fs::exists(gameDir() / "Data/a.rvk"));
@@ -90,12 +91,14 @@ TEST_F(MisbehavingTools, ModUnpackerThatFailsDiesOrStopsHalfway) {
 }
 
 TEST_F(MisbehavingTools, NeitherSevenZipNorTar) {
-  // The tool folder is the whole search path: no 7-Zip, no tar.
+  // The tool folder is the whole search path: no 7-Zip, no tar. That is
+  // known before the base game is copied.
   ASSERT_EQ(searchProgram("tar.exe"), "");
   useModArchive();
   install();
-  expectFailedWith(kUnpackFailed);
-  EXPECT_TRUE(logged("Unpacking Vestrova archive..."));
+  expectFailedWith(std::string(kNeedsSevenZipLine));
+  EXPECT_FALSE(logged("Copying GOG Data/*.rvk and base assets..."));
+  EXPECT_EQ(state.progress.load(), 10);
 }
 
 TEST_F(MisbehavingTools, EngineThatCrashesOnVersion) {

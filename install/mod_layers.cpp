@@ -9,6 +9,7 @@
 #include "install/copy_plan.h"
 #include "install/copy_pool.h"
 #include "install/folder_watch.h"
+#include "install/mod_archive.h"
 #include "install/step_progress.h"
 #include "install/tree_walk.h"
 #include "platform/os.h"
@@ -39,6 +40,21 @@ fs::path findModRoot(const fs::path& root) {
     if (isDirectory(entry) && holdsMarker(entry)) return entry;
   }
   return {};
+}
+
+// The ERROR line of an unpack that failed: nothing could unpack at all,
+// the disk filled up, the archive's data is damaged, or 7-Zip's own reason.
+std::string unpackFailure(const InstallRun& run, const std::string& sevenZip, const std::string& archive,
+                          const fs::path& extractDir, const ChildOutcome& unpack) {
+  if (!unpack.started || sevenZip.empty()) return std::string(kNeedsSevenZipLine);
+  const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(extractDir));
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const std::uint64_t unpacked = run.modListing.sized ? fingerprint(extractDir).bytes : 0;
+  const bool noRoom = free && (*free < kMiB || (run.modListing.sized && unpacked < run.modListing.bytes &&
+                                                *free < run.modListing.bytes - unpacked));
+  if (unpackSaysDiskFull(unpack.errors) || noRoom) return diskFullLine(extractDir);
+  if (unpackSaysDamaged(unpack.errors)) return modDamagedLine(archive);
+  return unpackFailedLine(archive, lastErrorLine(unpack.errors));
 }
 
 }  // namespace
@@ -77,21 +93,24 @@ bool installModLayers(WizardState& state, InstallRun& run) {
     const std::string out = pathToUtf8(fs::path(extractDir).make_preferred());
     const std::string command =
         sevenZip.empty() ? tarCommand(archive, out) : sevenZipCommand(sevenZip, out, archive);
-    // The bar follows the bytes unpacked against twice the archive's size
-    // (what such an archive about unpacks to), one short of the next step.
-    std::error_code sized;
-    const std::uintmax_t archiveBytes = fs::file_size(*pathFromUtf8(archive), sized);
-    StepProgress bar(state.progress, 55, 68, sized ? 0 : 2 * static_cast<std::uint64_t>(archiveBytes));
-    FolderWatch watch(extractDir, &bar);
-    if (!watch.run(command).succeeded) {
-      return failInstall(state, run,
-                         "ERROR: Installing .7z mod needs 7-Zip (7z.exe), or use Base Game.");
+    // The bar follows the bytes unpacked against the listed size (without
+    // one, twice the archive's size: what such an archive about unpacks
+    // to), one short of the next step.
+    std::uint64_t total = run.modListing.sized ? run.modListing.bytes : 0;
+    if (!run.modListing.sized) {
+      std::error_code sized;
+      const std::uintmax_t archiveBytes = fs::file_size(*pathFromUtf8(archive), sized);
+      total = sized ? 0 : 2 * static_cast<std::uint64_t>(archiveBytes);
     }
+    StepProgress bar(state.progress, 55, 68, total);
+    FolderWatch watch(extractDir, &bar);
+    const ChildOutcome unpack = watch.run(command, /*keepErrors=*/true);
+    if (!unpack.succeeded) return failInstall(state, run, unpackFailure(run, sevenZip, archive, extractDir, unpack));
     root = extractDir;
   }
 
   root = findModRoot(root);
-  if (root.empty()) return true;  // no layer folder: the base game alone
+  if (root.empty()) return failInstall(state, run, notTheModLine(archive));
 
   // An unpacked archive is counted now, before its copy (a mod folder was
   // counted with the base game). Its files are ours: they are moved into

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "discovery/seven_zip.h"
+#include "install/mod_archive.h"
 #include "platform/run_command.h"
 #include "platform/ini_file.h"
 #include "tests/install_fixture.h"
@@ -104,13 +105,13 @@ TEST_F(ModLayers, LinksLeadingOutOfTheModAreNotFollowed) {
   expectModCopied(gameDir());
 }
 
-TEST_F(ModLayers, MarkerTwoLevelsDownIsNotFound) {
+TEST_F(ModLayers, MarkerTwoLevelsDownIsNotTheMod) {
   writeModTree("mod/outer/inner");
   state.modArchivePath = root.subStr("mod");
   install();
-  EXPECT_FALSE(logged("Installing TKR Torvane + Vestrova 1.4 mod layers..."));
-  EXPECT_FALSE(fs::exists(gameDir() / "Data-VA"));
-  EXPECT_TRUE(state.succeeded.load());
+  expectFailedWith(notTheModLine(state.modArchivePath));
+  EXPECT_FALSE(logged("Locating GOG Classic base files..."));
+  EXPECT_FALSE(fs::exists(gameDir() / "Data"));
 }
 
 TEST_F(ModLayers, ArchiveThroughTheSevenZipStandIn) {
@@ -134,7 +135,7 @@ TEST_F(ModLayers, FailingToolEndsTheJob) {
   env.set("TKR_CHILD_EXIT_7z", "2");
   state.modArchivePath = pathToUtf8(root.write("dl/SCI-7609-VA.7z"));
   install();
-  expectFailedWith("ERROR: Installing .7z mod needs 7-Zip (7z.exe), or use Base Game.");
+  expectFailedWith(unpackFailedLine(state.modArchivePath, ""));
   EXPECT_EQ(state.progress.load(), 55);
   EXPECT_TRUE(fs::exists(gameDir() / "Data/a.rvk"));  // the base copy stays
 }
@@ -162,7 +163,8 @@ TEST_F(ModLayers, RealSevenZipPlainWrappedAndDamaged) {
   root.write("bad/SCI-7609-VA.7z", "7z\xBC\xAF\x27\x1C not really an archive");
   state.modArchivePath = root.subStr("bad/SCI-7609-VA.7z");
   install();
-  expectFailedWith("ERROR: Installing .7z mod needs 7-Zip (7z.exe), or use Base Game.");
+  expectFailedWith(modDamagedLine(state.modArchivePath));
+  EXPECT_FALSE(logged("Locating GOG Classic base files..."));
 }
 
 TEST_F(ModLayers, ArchiveNamesThatClimbOutWriteNothingOutside) {
@@ -222,14 +224,15 @@ TEST_F(ModLayers, ArchivedLinksOutOfTheModReadNothingOutside) {
   EXPECT_FALSE(fs::exists(fs::symlink_status(gameDir() / "Data-VA/stolen.txt")));
   EXPECT_FALSE(fs::exists(gameDir() / "Data-VA/secretdir/pw.txt"));
 
-  // A relative link that climbs out is refused by 7-Zip itself (exit 2):
-  // the unpack has failed, and nothing outside was read.
+  // A relative link that climbs out is refused by 7-Zip itself (exit 2),
+  // which says why: the unpack has failed, and nothing outside was read.
   fs::create_symlink("../../secret/pw.txt", root.sub("pack/Data-VA/climb.txt"));
   ASSERT_TRUE(runCommand("\"" + real + "\" a -bd -y -snl climb.7z Data-VA", root.subStr("pack")));
   fs::remove_all(gameDir());
   state.modArchivePath = root.subStr("pack/climb.7z");
   install();
-  expectFailedWith("ERROR: Installing .7z mod needs 7-Zip (7z.exe), or use Base Game.");
+  expectFailedWith(unpackFailedLine(state.modArchivePath,
+                                    "Dangerous link path was ignored : Data-VA/climb.txt : ../../secret/pw.txt"));
   EXPECT_FALSE(fs::exists(gameDir() / "Data-VA/climb.txt"));
 }
 

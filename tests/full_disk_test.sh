@@ -112,16 +112,18 @@ install mod-again TKR_SETUP_MOD_PATH="$out/mod"
 check mod-again "[ $rc -eq 0 ]"
 complete mod-again mod
 
-# A mod archive is counted once it is unpacked (into the scratch folder,
-# on another disk here, so its files are copied, not moved).
+# A mod archive is counted from its listing, before the base copy (it is
+# unpacked into the scratch folder, on another disk here, so its files are
+# copied, not moved).
 sevenzip=$(command -v 7z || command -v 7zz || true)
 if [ -n "$sevenzip" ]; then
   (cd mod && "$sevenzip" a -bd -y "$out/logs/mod.7z" Data-VA >/dev/null)
   mount_disk 1200
   install archive-big TKR_SETUP_MOD_PATH="$out/logs/mod.7z"
-  check archive-big "[ $rc -eq 1 ] && logged archive-big 'Unpacking Vestrova archive...'"
-  check archive-big "last_is archive-big 'ERROR: Not enough free disk space in \"$out/disk/prefix\": the game needs 100 MiB, but only '"
-  check archive-big "[ ! -e disk/prefix/game/Data-VA ]"
+  check archive-big "[ $rc -eq 1 ] && last_is archive-big '$(needs 1251 1200)'"
+  check archive-big "! logged archive-big 'Copying GOG Data/*.rvk and base assets...'"
+  check archive-big "! logged archive-big 'Unpacking Vestrova archive...'"
+  check archive-big "[ ! -e disk/prefix/game/Data ]"
 fi
 
 # The disk's file table runs out in the middle of a copy: the run fails at

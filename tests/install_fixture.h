@@ -62,7 +62,8 @@ struct InstallSandbox : testing::Test {
     }
     return runs;
   }
-  static bool isListing(const RecordedRun& r) { return !r.args.empty() && r.args[0] == "--list"; }
+  // innoextract's "--list" of an installer, 7-Zip's "l" of the mod archive.
+  static bool isListing(const RecordedRun& r) { return !r.args.empty() && (r.args[0] == "--list" || r.args[0] == "l"); }
   std::vector<RecordedRun> engineRuns() const {
     std::vector<RecordedRun> runs;
     for (RecordedRun& r : readRecordedRuns(root.sub("record.txt"))) {

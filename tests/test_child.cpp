@@ -15,7 +15,9 @@
 //   TKR_CHILD_TRICKLE "N:MS": after unpacking, write N more files of 1 KiB
 //                     into <out>/trickle, one every MS milliseconds, like
 //                     an installer that is slow but busy
-//   TKR_CHILD_STDOUT  text to print on standard output (a listing)
+//   TKR_CHILD_STDOUT  text to print on standard output (a listing); without
+//                     it, 7-Zip's "l" lists what TKR_CHILD_DATA and
+//                     TKR_CHILD_PAYLOAD unpack
 //   TKR_CHILD_PID     file to write the process id into, at the start (not
 //                     in a listing)
 
@@ -46,6 +48,27 @@ std::string u8(const fs::path& p) {
   return std::string(s.begin(), s.end());
 }
 
+// 7-Zip's technical listing ("l -slt") of what this stand-in unpacks: the
+// file of TKR_CHILD_DATA and the tree of TKR_CHILD_PAYLOAD.
+void listArchive() {
+  std::string out = "\n--\nPath = archive\nType = 7z\n\n----------\n";
+  const auto entry = [&](const std::string& path, std::uintmax_t size, bool folder) {
+    out += "Path = " + path + "\nSize = " + std::to_string(size) + "\nAttributes = " + (folder ? "D" : "A") +
+           "\nEncrypted = -\n\n";
+  };
+  if (const char* data = order("TKR_CHILD_DATA")) entry(data, std::string("unpacked by " + stem + "\n").size(), false);
+  if (const char* payload = order("TKR_CHILD_PAYLOAD")) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(payload, ec), end; !ec && it != end; it.increment(ec)) {
+      const bool folder = it->is_directory(ec);
+      const std::u8string relative = fs::relative(it->path(), payload, ec).generic_u8string();
+      entry(std::string(relative.begin(), relative.end()), folder ? 0 : it->file_size(ec), folder);
+    }
+  }
+  std::fputs(out.c_str(), stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,8 +81,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) out << argv[i] << "\n";
     out << "--\n";
   }
-  // A listing ("--list") reads an installer's header only: it is quick.
-  const bool listing = argc > 1 && std::string(argv[1]) == "--list";
+  // A listing (innoextract's "--list", 7-Zip's "l") reads headers only: it
+  // is quick.
+  const bool listing = argc > 1 && (std::string(argv[1]) == "--list" || std::string(argv[1]) == "l");
   if (const char* pidFile = order("TKR_CHILD_PID"); pidFile && !listing) {
     std::ofstream(pidFile, std::ios::binary) << getpid() << "\n";
   }
@@ -67,6 +91,7 @@ int main(int argc, char** argv) {
     std::fputs(text, stdout);
     std::fflush(stdout);
   }
+  if (listing && std::string(argv[1]) == "l" && !order("TKR_CHILD_STDOUT")) listArchive();
   std::string dir;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];

@@ -1,0 +1,74 @@
+#pragma once
+// The mod archive as 7-Zip (or tar) lists it, read at the start of the job
+// before anything is written: whether it can be unpacked at all, whether it
+// is the mod, and how many bytes it unpacks to.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct WizardState;
+struct InstallRun;
+
+enum class ModArchiveVerdict {
+  Unknown,    // the tool gave no answer this reads (the unpack will tell)
+  Fine,       // an archive that holds the mod's layer folder
+  Damaged,    // not an archive, cut short, or its headers broken
+  Encrypted,  // needs a password
+  NotTheMod,  // an archive without the layer folder
+};
+
+struct ModArchiveFile {
+  std::string path;  // inside the archive, "/" separated
+  std::uint64_t size = 0;
+};
+
+struct ModArchiveListing {
+  ModArchiveVerdict verdict = ModArchiveVerdict::Unknown;
+  bool sized = false;        // the sizes are known (7-Zip, not tar)
+  std::uint64_t bytes = 0;   // every file's size: what the unpack writes
+  std::string root;          // the mod root inside the archive: "" or "Top/"
+  std::vector<ModArchiveFile> files;
+};
+
+// 7-Zip's technical listing ("l -slt") of an archive, and the listing's
+// command line. The headers alone are read; no password is ever asked for.
+std::string sevenZipListCommand(const std::string& sevenZip, const std::string& archive);
+ModArchiveListing parseSevenZipListing(std::string_view output, std::string_view errors, bool succeeded);
+
+// tar's listing ("-tf"): names only.
+std::string tarListCommand(const std::string& archive);
+ModArchiveListing parseTarListing(std::string_view output);
+
+// The mod root inside an archive from its paths: "" when the layer folder
+// lies at the top, "Top/" when it lies inside one top folder; nothing when
+// neither.
+std::optional<std::string> archiveModRoot(const std::vector<std::string>& paths);
+
+// What 7-Zip said of an unpack that failed: the archive's data is damaged
+// (a CRC or data error, the end missing), or the disk filled up.
+bool unpackSaysDamaged(std::string_view errors);
+bool unpackSaysDiskFull(std::string_view errors);
+// 7-Zip's own last error line, for a failure it names no other way.
+std::string lastErrorLine(std::string_view errors);
+
+// The ERROR lines of a mod the job cannot use.
+std::string modMissingLine(const std::string& archive);
+std::string modDamagedLine(const std::string& archive);
+std::string modEncryptedLine(const std::string& archive);
+std::string notTheModLine(const std::string& archive);
+std::string unpackFailedLine(const std::string& archive, std::string_view toolSaid);
+inline constexpr std::string_view kNeedsSevenZipLine =
+    "ERROR: Installing .7z mod needs 7-Zip (7z.exe), or use Base Game.";
+
+// The look at the mod at the start of the job: a missing, damaged,
+// encrypted or wrong archive, a mod folder without the layer folder, or an
+// archive nothing here can unpack gives the ERROR line that ends the job.
+// The listing is kept in run for the free-space check and the bar.
+std::optional<std::string> lookAtMod(const WizardState& state, InstallRun& run);
+
+// The ERROR line when the scratch folder's drive (another than the
+// installation's) has no room for the unpacked archive.
+std::optional<std::string> modScratchSpaceError(const InstallRun& run);
