@@ -16,6 +16,7 @@ add_executable(tkr_tests
   install/leftovers_test.cpp
   install/locations_test.cpp
   install/misbehaving_tools_test.cpp
+  install/mod_archive_test.cpp
   install/mod_layers_test.cpp
   install/portraits_test.cpp
   platform/command_line_test.cpp
@@ -100,6 +101,11 @@ if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/uninstall_test.sh ${CMAKE_BINARY_DIR}/uninstall
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
   set_tests_properties(uninstall PROPERTIES TIMEOUT 300)
+  # Broken and wrong mod archives made from a real one, through Debian's 7zz.
+  add_test(NAME mod_archive
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/mod_archive_test.sh ${CMAKE_BINARY_DIR}/mod-archive
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
+  set_tests_properties(mod_archive PROPERTIES TIMEOUT 300)
   # Real installers, made by the real compiler, through the real innoextract.
   add_test(NAME real_installers
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/real_installers_test.sh ${CMAKE_BINARY_DIR}/real-installers
@@ -125,6 +131,12 @@ if(WIN32)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows_innoextract_test.sh ${CMAKE_BINARY_DIR}/innoextract
             ${_runner} $<TARGET_FILE:tkr-setup> ${TKR_INNOEXTRACT_EXE})
   set_tests_properties(windows.innoextract PROPERTIES TIMEOUT 300)
+  # The same broken mod archives, with the zip's 7zr.exe as the only way to
+  # unpack.
+  add_test(NAME windows.mod_archive
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/mod_archive_test.sh ${CMAKE_BINARY_DIR}/mod-archive
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_SEVENZIP_EXE})
+  set_tests_properties(windows.mod_archive PROPERTIES TIMEOUT 300)
   # Read-only files under Wine as an ordinary user, where they bite.
   add_test(NAME windows.read_only_as_user
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows_as_user_test.sh ${CMAKE_BINARY_DIR}/as-user

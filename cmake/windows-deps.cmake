@@ -1,7 +1,7 @@
-# The Windows build's SDL2, GoogleTest and innoextract.exe, built with the
+# The Windows build's SDL2, GoogleTest, innoextract.exe and 7zr.exe, built with the
 # MinGW toolchain by scripts/windows-deps.sh and cached outside the build tree.
 list(LENGTH TKR_WINDOWS_DEPS _deps_count)
-if(_deps_count LESS 3)
+if(_deps_count LESS 4)
   execute_process(
     COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows-deps.sh
     OUTPUT_VARIABLE _deps_out
@@ -11,12 +11,14 @@ if(_deps_count LESS 3)
     message(FATAL_ERROR "scripts/windows-deps.sh failed (${_deps_rc})")
   endif()
   string(REGEX REPLACE ".*\n" "" _deps_out "${_deps_out}")
-  set(TKR_WINDOWS_DEPS "${_deps_out}" CACHE STRING "SDL2 prefix;GoogleTest prefix;innoextract prefix for MinGW" FORCE)
+  set(TKR_WINDOWS_DEPS "${_deps_out}" CACHE STRING "SDL2 prefix;GoogleTest prefix;innoextract prefix;7-Zip prefix for MinGW" FORCE)
 endif()
 list(GET TKR_WINDOWS_DEPS 0 TKR_SDL2_PREFIX)
 list(GET TKR_WINDOWS_DEPS 1 TKR_GTEST_PREFIX)
 list(GET TKR_WINDOWS_DEPS 2 TKR_INNOEXTRACT_PREFIX)
+list(GET TKR_WINDOWS_DEPS 3 TKR_SEVENZIP_PREFIX)
 set(TKR_INNOEXTRACT_EXE ${TKR_INNOEXTRACT_PREFIX}/bin/innoextract.exe)
+set(TKR_SEVENZIP_EXE ${TKR_SEVENZIP_PREFIX}/bin/7zr.exe)
 list(APPEND CMAKE_FIND_ROOT_PATH ${TKR_SDL2_PREFIX} ${TKR_GTEST_PREFIX})
 
 # A 64-bit console program that needs only SDL2.dll beside it: the C++

@@ -7,7 +7,9 @@
 #               source package of the installed innoextract, with the Boost
 #               libraries, liblzma, zlib and bzip2 it needs built from
 #               Debian's source packages of the versions installed here
-# Prints the three prefixes on its last line. A second run reuses the cache.
+#   7-Zip       7zr.exe, 7-Zip's own static console program for .7z
+#               archives, from Debian's source package of the installed 7zip
+# Prints the four prefixes on its last line. A second run reuses the cache.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 toolchain="$here/cmake/mingw-w64-x86_64.cmake"
@@ -24,6 +26,8 @@ gtest_prefix="$cache/googletest-$gtest_version-mingw64"
 source_of() { dpkg-query -W -f='${source:Package}=${source:Version}' "$1"; }
 inno_source=$(source_of innoextract)
 inno_prefix="$cache/innoextract-${inno_source#*=}-mingw64"
+sevenzip_source=$(source_of 7zip)
+sevenzip_prefix="$cache/7zip-${sevenzip_source#*=}-mingw64"
 mkdir -p "$cache"
 
 log() { printf 'windows-deps: %s\n' "$*" >&2; }
@@ -163,7 +167,26 @@ build_innoextract() {
   rm -rf "$b" "$boost_src"  # Boost's source is half a gigabyte
 }
 
+# 7zr.exe: the console program of Bundles/Alone7z (the 7z format alone,
+# LZMA, LZMA2, PPMd, BCJ and AES), with 7-Zip's own makefile for MinGW.
+# About three minutes on two cores, once.
+build_sevenzip() {
+  if [ -f "$sevenzip_prefix/bin/7zr.exe" ]; then return; fi
+  local src="$cache/src/${sevenzip_source/=/-}"
+  fetch_source "$sevenzip_source" "$src"
+  log "building 7zr.exe ($sevenzip_source) for MinGW"
+  rm -rf "$src/CPP/7zip/Bundles/Alone7z/_o"
+  make -C "$src/CPP/7zip/Bundles/Alone7z" -f makefile.gcc -j "$jobs" IS_MINGW=1 IS_X64=1 MY_ARCH= CROSS_COMPILE=x86_64-w64-mingw32- \
+    CC=x86_64-w64-mingw32-gcc-posix CXX=x86_64-w64-mingw32-g++-posix RC=x86_64-w64-mingw32-windres >&2
+  rm -rf "$sevenzip_prefix.tmp"; mkdir -p "$sevenzip_prefix.tmp/bin" "$sevenzip_prefix.tmp/share/licenses/7zip"
+  cp "$src/CPP/7zip/Bundles/Alone7z/_o/7zr.exe" "$sevenzip_prefix.tmp/bin/"
+  cp "$src/DOC/License.txt" "$sevenzip_prefix.tmp/share/licenses/7zip/License.txt"
+  rm -rf "$sevenzip_prefix"; mv "$sevenzip_prefix.tmp" "$sevenzip_prefix"
+  rm -rf "$src"
+}
+
 build_sdl
 build_gtest
 build_innoextract
-printf '%s;%s;%s\n' "$sdl_prefix" "$gtest_prefix" "$inno_prefix"
+build_sevenzip
+printf '%s;%s;%s;%s\n' "$sdl_prefix" "$gtest_prefix" "$inno_prefix" "$sevenzip_prefix"

@@ -143,6 +143,17 @@ mount_disk 1300 28
 install mod-full TKR_SETUP_MOD_PATH="$out/mod"
 check mod-full "[ $rc -eq 1 ] && last_is mod-full '$(full_at game/Data-VA/Maps)'"
 check mod-full "[ ! -e disk/prefix/bin ]"
+# The same while the mod archive unpacks into a scratch folder on the disk
+# (its bytes fit): the line names the folder 7-Zip was writing into.
+if [ -n "$sevenzip" ]; then
+  (cd mod && "$sevenzip" a -bd -y "$out/logs/many.7z" Data-VA >/dev/null)
+  mount_disk 1300 28
+  mkdir -p disk/tmp
+  install unpack-full TKR_SETUP_MOD_PATH="$out/logs/many.7z" TMPDIR="$out/disk/tmp"
+  check unpack-full "[ $rc -eq 1 ] && logged unpack-full 'Unpacking Vestrova archive...'"
+  check unpack-full "last_is unpack-full 'ERROR: The disk is full: Setup could not write into \"$out/disk/tmp/tkr-win64-work-'"
+  check unpack-full "[ -z \"\$(ls -A disk/tmp)\" ] && [ ! -e disk/prefix/game/Data-VA ]"
+fi
 mkdir -p pkg-faces; cp -r pkg/bin pkg-faces/
 make_many pkg-faces/installer/custom_qvs_faces/QVSFaces/BigFaces 40
 mount_disk 1300 28
