@@ -58,7 +58,6 @@ step "windows: a fresh Wine prefix"
 "$wineserver" -p
 "$wine" cmd /c exit 0 >/dev/null 2>&1
 run_preset windows
-"$wineserver" -k 2>/dev/null || true
 
 # What a player downloads: the zip and exactly its files.
 step "windows: the player's zip"
@@ -66,19 +65,25 @@ zip=build/windows/TKR-Setup-1.0.4-win64.zip
 rm -f "$zip"
 if cmake --build --preset windows --target package >/dev/null; then
   listed=$(unzip -Z1 "$zip" | LC_ALL=C sort | tr '\n' ' ')
-  wanted="LICENSE-SDL2.txt LICENSE-innoextract.txt README.txt SDL2.dll innoextract.exe tkr-setup.exe "
+  wanted="7zr.exe LICENSE-7-Zip.txt LICENSE-SDL2.txt LICENSE-innoextract.txt README.txt SDL2.dll innoextract.exe tkr-setup.exe "
   # Its SDL2.dll looks for its own imports in system32 only (its load
   # configuration's DependentLoadFlags).
   flags=$(unzip -p "$zip" SDL2.dll > build/windows/zip-SDL2.dll && python3 scripts/pe-load-config.py build/windows/zip-SDL2.dll)
-  if [ "$listed" = "$wanted" ] && [ "$flags" = 0x800 ]; then
-    echo "1 passed, 0 failed: $zip holds $listed; SDL2.dll's imports come from system32 only"
+  # Its 7zr.exe runs under Wine and reads an archive made by Debian's 7zz.
+  zipped=build/windows/zip-7zr; rm -rf "$zipped"; mkdir -p "$zipped/Data-VA"
+  echo map > "$zipped/Data-VA/m.rvm"
+  (cd "$zipped" && 7zz a -bd -y mod.7z Data-VA > /dev/null && unzip -q -o "../$(basename "$zip")" 7zr.exe)
+  sevenzr=$(cd "$zipped" && "$wine" 7zr.exe t mod.7z 2>&1 | tr -d '\r' | grep -c '^Everything is Ok$')
+  if [ "$listed" = "$wanted" ] && [ "$flags" = 0x800 ] && [ "$sevenzr" = 1 ]; then
+    echo "1 passed, 0 failed: $zip holds $listed; SDL2.dll's imports come from system32 only; 7zr.exe tests a .7z under Wine"
   else
-    echo "0 passed, 1 failed: $zip holds '$listed' (wanted '$wanted'), SDL2.dll's load flags '$flags' (wanted 0x800)"
+    echo "0 passed, 1 failed: $zip holds '$listed' (wanted '$wanted'), SDL2.dll's load flags '$flags' (wanted 0x800), 7zr.exe's test under Wine '$sevenzr' (wanted 1)"
     status=1
   fi
 else
   status=1
 fi
+"$wineserver" -k 2>/dev/null || true
 
 if [ "$(home_names)" != "$home_before" ]; then
   step "the tests changed the real home folder $real_home:"

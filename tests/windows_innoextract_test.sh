@@ -73,7 +73,7 @@ EOF"
   rm -rf payload; mkdir -p payload/Data/Maps; echo base > payload/Data/base.rvk; echo map > payload/Data/Maps/m.rvm
   install "$name-installs" "$standin" TKR_CHILD_PAYLOAD="$(win "$out/payload")"
   check "$name" "[ $rc -eq 0 ] && grep -qF 'Running GOG installer silently (please wait)...' $name-installs.log"
-  check "$name" "check_complete prefix payload/Data '' pkg de"
+  check "$name" "check_complete prefix payload/Data '' pkg en"
 done
 check rows "[ $rows -eq 3 ]"
 
