@@ -6,12 +6,12 @@
 
 #include "app/wizard_state.h"
 #include "discovery/text_path.h"
-#include "install/copy_plan.h"
 #include "install/copy_pool.h"
 #include "install/folder_watch.h"
 #include "install/gog_download.h"
 #include "install/mod_archive.h"
 #include "install/mod_layers.h"
+#include "install/space_plan.h"
 #include "install/step_progress.h"
 #include "install/tree_walk.h"
 #include "platform/child_process.h"
@@ -223,21 +223,25 @@ bool acquireBaseGameWith(WizardState& state, InstallRun& run, InstallerTraces& t
   std::error_code ec;
   const bool targetsNew = nothingAt(targetData);
   std::uint64_t baseBytes = 0;
-  std::size_t baseFiles = 0;
-  bool baseWhole = false;
-  // Where the whole folder may move, the plan's walk notes the names.
+  TreeSummary base;
   const std::size_t placedBefore = run.placed.size();
   {
-    CopyPlan plan;
-    if (renamed && targetsNew) plan.baseNames = &run.placed;
-    if (const std::optional<WalkError> error = planBeforeBaseCopy(state, run, sourceData, renamed, plan)) {
+    WritePlan plan;
+    if (targetsNew) plan.absent.push_back("game/Data");
+    if (const std::optional<WalkError> error = describeRun(state, run, sourceData, renamed, plan, base)) {
       return fail(unreadableFolderLine(*error));
     }
-    if (const std::optional<std::string> error = copyPlanError(run, plan)) return fail(*error);
+    if (const std::optional<std::string> error = spaceNeedError(run, sumWrites(plan, absolutePrefix(run.prefixDir)))) {
+      return fail(*error);
+    }
     if (const std::optional<std::string> error = modScratchSpaceError(run)) return fail(*error);
-    baseBytes = plan.baseCopyBytes;
-    baseFiles = plan.baseFiles;
-    baseWhole = plan.baseWhole;
+    // The base files come first in the plan. Where the whole folder may
+    // move, their names are noted now for the record.
+    for (std::size_t i = 0; i < base.taken; ++i) {
+      PlannedWrite& w = plan.writes[i];
+      if (!w.moved) baseBytes += w.size;
+      if (renamed && targetsNew) run.placed.push_back(std::move(w.target));
+    }
   }
 
   state.progress.store(40);
@@ -249,13 +253,13 @@ bool acquireBaseGameWith(WizardState& state, InstallRun& run, InstallerTraces& t
   // Extracted files that all go into a game folder that is not there yet
   // go in one rename of their folder; otherwise file by file.
   bool moved = false;
-  if (renamed && targetsNew && baseWhole && baseFiles > 0) {
+  if (renamed && targetsNew && base.whole && base.taken > 0) {
     fs::create_directories(run.gameDir, ec);
     moved = moveFolder(sourceData, targetData);
   }
   int copied = 0;  // counted once attempted, whether the copy worked or not
   if (moved) {
-    copied = static_cast<int>(baseFiles);
+    copied = static_cast<int>(base.taken);
   } else {
     run.placed.resize(placedBefore);  // noted for the move that did not happen
     fs::create_directories(targetData, ec);
@@ -290,26 +294,9 @@ bool acquireBaseGame(WizardState& state, InstallRun& run) {
   }
 }
 
-std::optional<WalkError> planBaseCopy(const fs::path& sourceData, const fs::path& targetData, bool renamed,
-                                      CopyPlan& plan) {
-  // A game folder that is not there yet has no file to replace.
-  const bool wasAbsent = plan.targetsAbsent;
-  plan.targetsAbsent = nothingAt(targetData);
-  bool plain = true;
-  std::optional<WalkError> error = forEachRegularFile(
-      sourceData,
-      [&](const fs::path& file, const std::string& relative, bool isLink) {
-        if (excludedFromBaseCopy(toLowerAscii(relative))) {
-          plan.baseWhole = false;
-          return true;
-        }
-        ++plan.baseFiles;
-        if (plan.baseNames) plan.baseNames->push_back("game/Data/" + relative);
-        plan.add(file, targetData / *pathFromUtf8(relative), renamed && !isLink);
-        return true;
-      },
-      /*insideRootOnly=*/false, &plain);
-  plan.baseWhole = plan.baseWhole && plain;
-  plan.targetsAbsent = wasAbsent;
-  return error;
+std::optional<WalkError> describeBaseFolder(const fs::path& sourceData, bool renamed, WritePlan& plan,
+                                            TreeSummary& summary) {
+  return describeTree(
+      sourceData, "game/Data/", renamed, /*insideRootOnly=*/false,
+      [](const std::string& lowered) { return !excludedFromBaseCopy(lowered); }, plan, &summary);
 }

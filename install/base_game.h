@@ -24,11 +24,12 @@ inline std::chrono::milliseconds installerStallLimit = std::chrono::minutes(3);
 // Whether a base-game file (its lowered relative path) stays out of the copy.
 bool excludedFromBaseCopy(const std::string& loweredRelative);
 
-// Adds the base copy from sourceData into targetData to plan; renamed:
-// its files are moved by a rename on one volume.
-struct CopyPlan;
-std::optional<WalkError> planBaseCopy(const std::filesystem::path& sourceData,
-                                      const std::filesystem::path& targetData, bool renamed, CopyPlan& plan);
+// Describes the base copy from sourceData into the installation's
+// game/Data; renamed: its files are moved by a rename on one volume.
+struct WritePlan;
+struct TreeSummary;
+std::optional<WalkError> describeBaseFolder(const std::filesystem::path& sourceData, bool renamed, WritePlan& plan,
+                                            TreeSummary& summary);
 
 // The Data folder of the game in sourceDir, or an empty path: looked up in
 // sourceDir itself and in its "Thrask Kovarra Classic" subfolder, and, with

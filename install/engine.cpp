@@ -8,6 +8,7 @@
 #include "app/wizard_state.h"
 #include "discovery/text_path.h"
 #include "install/install_run.h"
+#include "install/space_plan.h"
 #include "platform/os.h"
 #include "platform/run_command.h"
 
@@ -49,6 +50,28 @@ std::string shortcutCommand(const std::string& shortcut, const std::string& engi
 std::string desktopLauncherText(const std::string& gameDir, const std::string& engine) {
   return "@echo off\r\ncd /d \"" + doubled(gameDir, '%') + "\"\r\nstart \"\" \"" +
          doubled(engine, '%') + "\" %*\r\n";
+}
+
+void describeEngine(const fs::path& packageDir, WritePlan& plan) {
+  // The language is settled only after the configuration: the largest of
+  // the package's engines is counted, every engine's path measured.
+  std::uint64_t largest = 0;
+  std::size_t largestAt = plan.writes.size();
+  for (const Language& language : kLanguages) {
+    const std::string name = "tkr-" + std::string(language.code) + ".exe";
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(packageDir / "bin" / name, ec);
+    if (!ec && size > largest) {
+      largest = size;
+      largestAt = plan.writes.size();
+    }
+    plan.add("bin/" + name, 0);
+  }
+  if (largestAt < plan.writes.size()) plan.writes[largestAt].size = largest;
+  std::error_code ec;
+  const std::uintmax_t sdl = fs::file_size(packageDir / "bin" / "SDL2.dll", ec);
+  plan.add("bin/SDL2.dll", ec ? 0 : sdl);
+  plan.add("Play.bat", 0, false, kNewFileNameExtra);
 }
 
 bool installEngine(WizardState& state, InstallRun& run) {

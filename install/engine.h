@@ -23,5 +23,9 @@ std::string desktopLauncherText(const std::string& gameDir, const std::string& e
 // when it cannot be placed.
 std::optional<std::string> installFile(const std::filesystem::path& from, const std::filesystem::path& to);
 
+// Describes what the stage writes from the package in packageDir.
+struct WritePlan;
+void describeEngine(const std::filesystem::path& packageDir, WritePlan& plan);
+
 // Runs the stage; false when the job failed.
 bool installEngine(WizardState& state, InstallRun& run);

@@ -6,10 +6,10 @@
 #include "app/wizard_state.h"
 #include "discovery/seven_zip.h"
 #include "discovery/text_path.h"
-#include "install/copy_plan.h"
 #include "install/copy_pool.h"
 #include "install/folder_watch.h"
 #include "install/mod_archive.h"
+#include "install/space_plan.h"
 #include "install/step_progress.h"
 #include "install/tree_walk.h"
 #include "platform/os.h"
@@ -117,17 +117,17 @@ bool installModLayers(WizardState& state, InstallRun& run) {
   // place, which spares a copy, the removal of the copy's source, and on
   // the same volume any new room; links among them are copied.
   // A mod folder is walked once more only for the bar's total.
-  CopyPlan plan;
-  const std::optional<WalkError> error =
-      planModCopy(root, absoluteGameDir(run), unpacked && sameVolume(root, run.gameDir), plan);
+  WritePlan plan;
+  const std::optional<WalkError> error = describeModFolder(root, unpacked && sameVolume(root, run.gameDir), plan);
+  const SpaceNeed need = sumWrites(plan, absolutePrefix(run.prefixDir));
   if (unpacked) {
     if (error) return failInstall(state, run, unreadableFolderLine(*error));
-    if (const std::optional<std::string> line = copyPlanError(run, plan)) return failInstall(state, run, *line);
+    if (const std::optional<std::string> line = spaceNeedError(run, need)) return failInstall(state, run, *line);
   }
 
   state.logLine("Installing TKR Torvane + Vestrova 1.4 mod layers...");
   state.progress.store(68);
-  StepProgress bar(state.progress, 68, 80, plan.copyBytes);
+  StepProgress bar(state.progress, 68, 80, need.copyBytes);
   // A folder the user chose is only read; unpacked files are moved.
   const std::optional<std::string> failure = placeTree(
       root, unpacked, /*insideRootOnly=*/true,
@@ -142,12 +142,24 @@ bool installModLayers(WizardState& state, InstallRun& run) {
   return true;
 }
 
-std::optional<WalkError> planModCopy(const fs::path& modRoot, const fs::path& gameDir, bool moved, CopyPlan& plan) {
-  return forEachRegularFile(modRoot, [&](const fs::path& file, const std::string& relative, bool isLink) {
-    if (excludedFromModCopy(toLowerAscii(relative))) return true;
-    plan.add(file, gameDir / *pathFromUtf8(relative), moved && !isLink);
-    return true;
-  }, /*insideRootOnly=*/true);
+std::optional<WalkError> describeModFolder(const fs::path& modRoot, bool moved, WritePlan& plan) {
+  return describeTree(
+      modRoot, "game/", moved, /*insideRootOnly=*/true,
+      [](const std::string& lowered) { return !excludedFromModCopy(lowered); }, plan);
+}
+
+void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, WritePlan& plan) {
+  // Unpacked next to the installation, the whole archive lands on its
+  // volume first, and the files taken then move into place.
+  if (scratchOnVolume) plan.unpackedOnVolume += listing.bytes;
+  for (const ModArchiveFile& file : listing.files) {
+    if (file.path.size() <= listing.root.size() || file.path.compare(0, listing.root.size(), listing.root) != 0) {
+      continue;
+    }
+    const std::string relative = file.path.substr(listing.root.size());
+    if (excludedFromModCopy(toLowerAscii(relative))) continue;
+    plan.add("game/" + relative, file.size, scratchOnVolume);
+  }
 }
 
 fs::path modFolderRoot(const std::string& modArchivePath) {

@@ -19,11 +19,13 @@ bool excludedFromModCopy(const std::string& loweredRelative);
 // when it is an archive, missing, or holds no layer folder.
 std::filesystem::path modFolderRoot(const std::string& modArchivePath);
 
-// Adds the copy of the mod tree at modRoot into gameDir (absolute) to plan;
-// with moved, files other than links are renamed into place.
-struct CopyPlan;
-std::optional<WalkError> planModCopy(const std::filesystem::path& modRoot, const std::filesystem::path& gameDir,
-                                     bool moved, CopyPlan& plan);
+// Describes the copy of the mod tree at modRoot into the installation's
+// game folder; with moved, files other than links are renamed into place.
+struct WritePlan;
+std::optional<WalkError> describeModFolder(const std::filesystem::path& modRoot, bool moved, WritePlan& plan);
+// The same from the archive's listing, before it is unpacked; the scratch
+// folder on the installation's volume holds it all first.
+void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, WritePlan& plan);
 
 // Runs the step and sets run.modInstalled; false when the job failed.
 bool installModLayers(WizardState& state, InstallRun& run);

@@ -8,7 +8,7 @@
 
 #include "app/wizard_state.h"
 #include "discovery/text_path.h"
-#include "install/copy_plan.h"
+#include "install/space_plan.h"
 #include "install/step_progress.h"
 #include "install/tree_walk.h"
 #include "platform/ini_file.h"
@@ -186,15 +186,16 @@ std::vector<fs::path> portraitLayers(const fs::path& game) {
 
 }  // namespace
 
-std::optional<WalkError> planPortraitPack(const fs::path& packageDir, const fs::path& gameDir, CopyPlan& plan) {
+std::optional<WalkError> describePortraitPack(const fs::path& packageDir, const fs::path& gameDir, WritePlan& plan) {
   const fs::path packImages = packageDir / "installer" / "custom_qvs_faces" / "QVSFaces";
   std::error_code ec;
   if (!fs::is_directory(packImages, ec)) return std::nullopt;
-  const std::vector<fs::path> layers = portraitLayers(gameDir);
-  for (const fs::path& layer : layers) plan.addPath(layer / "TableData" / "QVSPortraits.xml", kNewFileNameExtra);
+  std::vector<std::string> layers;
+  for (const fs::path& layer : portraitLayers(gameDir)) layers.push_back("game/" + genericUtf8(layer.lexically_relative(gameDir)) + "/");
+  for (const std::string& layer : layers) plan.add(layer + "TableData/QVSPortraits.xml", 0, false, kNewFileNameExtra);
   return forEachRegularFile(packImages, [&](const fs::path& file, const std::string& relative, bool) {
-    const fs::path inLayer = *pathFromUtf8(relative);
-    for (const fs::path& layer : layers) plan.add(file, layer / "QVSFaces" / inLayer);
+    const std::uintmax_t size = fs::file_size(file, ec);
+    for (const std::string& layer : layers) plan.add(layer + "QVSFaces/" + relative, ec ? 0 : size);
     return true;
   });
 }
@@ -220,9 +221,9 @@ bool installPortraits(WizardState& state, InstallRun& run) {
   if (!fs::is_directory(packImages, ec)) return true;
 
   const std::vector<fs::path> layers = portraitLayers(game);
-  CopyPlan plan;
-  planPortraitPack(run.packageDir, game, plan);
-  StepProgress bar(state.progress, 80, 90, plan.copyBytes);
+  WritePlan plan;
+  describePortraitPack(run.packageDir, game, plan);
+  StepProgress bar(state.progress, 80, 90, sumWrites(plan, absolutePrefix(run.prefixDir)).copyBytes);
   StepCopies copies;
   for (const fs::path& layer : layers) {
     const fs::path folder = layer / "QVSFaces";

@@ -38,10 +38,11 @@ long long leadingNumber(const std::string& text, std::size_t from = 0);
 std::string buildPortraitTable(const std::string& sources, const std::filesystem::path& gameDir,
                                int* accepted = nullptr);
 
-// Adds the portrait pack's copies (and the tables' paths) to plan.
-struct CopyPlan;
-std::optional<WalkError> planPortraitPack(const std::filesystem::path& packageDir,
-                                          const std::filesystem::path& gameDir, CopyPlan& plan);
+// Describes the portrait pack's copies (and the tables' paths) into every
+// portrait folder that gameDir holds now.
+struct WritePlan;
+std::optional<WalkError> describePortraitPack(const std::filesystem::path& packageDir,
+                                              const std::filesystem::path& gameDir, WritePlan& plan);
 
 // Runs the step; false when the job failed (only a full disk or a pack
 // folder that cannot be listed fail it; other problems are passed over).

@@ -1,0 +1,92 @@
+#include "install/space_plan.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/wizard_state.h"
+#include "install/base_game.h"
+#include "install/engine.h"
+#include "install/mod_layers.h"
+#include "install/portraits.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The length of a "/"-separated UTF-8 path in the system's own characters.
+std::size_t nativeLength(const std::string& utf8) {
+  if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    return utf8.size();
+  }
+  const std::optional<fs::path> path = pathFromUtf8(utf8);
+  return path ? path->native().size() : utf8.size();
+}
+
+bool under(const std::string& target, const std::string& folder) {
+  return target.size() > folder.size() && target.compare(0, folder.size(), folder) == 0 &&
+         target[folder.size()] == '/';
+}
+
+}  // namespace
+
+fs::path absolutePrefix(const fs::path& prefix) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(prefix, ec);
+  if (ec) return prefix;
+  absolute = absolute.lexically_normal();
+  if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();
+  return absolute;
+}
+
+SpaceNeed sumWrites(const WritePlan& plan, const fs::path& prefix) {
+  SpaceNeed need;
+  need.bytes = plan.unpackedOnVolume;
+  const std::size_t prefixLength = prefix.native().size() + 1;
+  for (const PlannedWrite& w : plan.writes) {
+    need.longestPath = std::max(need.longestPath, prefixLength + nativeLength(w.target) + w.extraName);
+    if (w.moved) continue;
+    need.copyBytes += w.size;
+    std::uintmax_t existing = 0;
+    const bool absent = std::any_of(plan.absent.begin(), plan.absent.end(),
+                                    [&](const std::string& folder) { return under(w.target, folder); });
+    if (!absent && w.size > 0) {
+      std::error_code ec;
+      existing = fs::file_size(prefix / *pathFromUtf8(w.target), ec);
+      if (ec) existing = 0;
+    }
+    if (w.size > existing) need.bytes += w.size - existing;
+  }
+  return need;
+}
+
+std::optional<std::string> spaceNeedError(const InstallRun& run, const SpaceNeed& need) {
+  const std::string prefix = pathToUtf8(run.prefixDir);
+  if (const std::optional<std::size_t> limit = installPathLimit(); limit && need.longestPath > *limit) {
+    return "ERROR: The installation folder's path \"" + prefix +
+           "\" is too long: the game's files would pass Windows' limit of " + std::to_string(*limit + 1) +
+           " characters by " + std::to_string(need.longestPath - *limit) +
+           ". Choose a shorter folder, then run Setup again.";
+  }
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(freeSpaceProbe(run.prefixDir, run.gameDir)));
+  if (free && need.bytes > *free) {
+    return "ERROR: Not enough free disk space in \"" + prefix + "\": the game needs " +
+           std::to_string((need.bytes + kMiB - 1) / kMiB) + " MiB, but only " + std::to_string(*free / kMiB) +
+           " MiB are free. Free some space on that drive, then run Setup again.";
+  }
+  return std::nullopt;
+}
+
+std::optional<WalkError> describeRun(const WizardState& state, const InstallRun& run, const fs::path& sourceData,
+                                     bool renamed, WritePlan& plan, TreeSummary& base) {
+  if (std::optional<WalkError> error = describeBaseFolder(sourceData, renamed, plan, base)) return error;
+  // A mod folder is walked; an archive is described by its listing.
+  if (const fs::path modRoot = modFolderRoot(state.modArchivePath); !modRoot.empty()) {
+    if (std::optional<WalkError> error = describeModFolder(modRoot, false, plan)) return error;
+  } else if (run.modListing.sized) {
+    describeModListing(run.modListing, !run.workDir.empty() && sameVolume(run.workDir, run.gameDir), plan);
+  }
+  if (std::optional<WalkError> error = describePortraitPack(run.packageDir, run.gameDir, plan)) return error;
+  describeEngine(run.packageDir, plan);
+  return std::nullopt;
+}

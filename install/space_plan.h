@@ -1,0 +1,98 @@
+#pragma once
+// What an installation will write, described by each source as plain data
+// (the base game, the mod, the portrait pack, the engine), and the one sum
+// of it: the bytes its volume must take and the longest path it makes. The
+// job sums it before its first copy, the Options page before Install.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "discovery/text_path.h"
+#include "install/install_run.h"
+#include "install/tree_walk.h"
+
+// The characters a NewFile's fresh name adds to its target's name
+// (".~tkr" and a number).
+inline constexpr std::size_t kNewFileNameExtra = 10;
+
+// One file the installation will hold.
+struct PlannedWrite {
+  std::string target;      // inside the installation folder, "/" between its parts
+  std::uint64_t size = 0;  // its bytes (0 for a file written later, counted by its path only)
+  bool moved = false;      // renamed into place on the installation's volume: no new room
+  std::uint8_t extraName = 0;  // characters a whole write adds to its name meanwhile
+};
+
+struct WritePlan {
+  std::vector<PlannedWrite> writes;
+  // Bytes unpacked into a scratch folder on the installation's volume
+  // before they move into place (or go with the scratch folder).
+  std::uint64_t unpackedOnVolume = 0;
+  // Folders inside the installation known not to exist yet ("game/Data"):
+  // nothing of theirs is replaced, and nothing there is looked at.
+  std::vector<std::string> absent;
+
+  void add(std::string target, std::uint64_t size, bool moved = false, std::size_t extraName = 0) {
+    writes.push_back({std::move(target), size, moved, static_cast<std::uint8_t>(extraName)});
+  }
+};
+
+struct SpaceNeed {
+  std::uint64_t bytes = 0;      // new room on the installation's volume
+  std::uint64_t copyBytes = 0;  // bytes the copies write (moves not counted)
+  std::size_t longestPath = 0;  // in the system's own characters
+};
+
+// Sums a plan for the installation folder prefix (absolute): a file that
+// replaces one counts only by what it grows.
+SpaceNeed sumWrites(const WritePlan& plan, const std::filesystem::path& prefix);
+
+// The installation folder, absolute and without "." or "..", for measuring
+// paths.
+std::filesystem::path absolutePrefix(const std::filesystem::path& prefix);
+
+// The ERROR line when the need's paths pass the system's limit or its bytes
+// do not fit on the prefix's volume; nothing when the copies can go ahead.
+std::optional<std::string> spaceNeedError(const InstallRun& run, const SpaceNeed& need);
+
+// The files below root that a copy takes, relative to root: each gets
+// targetPrefix + its relative path. take(loweredRelative) decides; moved as
+// in PlannedWrite (links are always copied). Returns the walk's error.
+struct TreeSummary {
+  std::size_t taken = 0;
+  bool whole = true;  // every file taken, the tree plain (no link, no empty folder)
+};
+template <typename Take>
+std::optional<WalkError> describeTree(const std::filesystem::path& root, const std::string& targetPrefix, bool moved,
+                                      bool insideRootOnly, Take&& take, WritePlan& plan,
+                                      TreeSummary* summary = nullptr) {
+  bool plain = true;
+  std::optional<WalkError> error = forEachRegularFile(
+      root,
+      [&](const std::filesystem::path& file, const std::string& relative, bool isLink) {
+        if (!take(toLowerAscii(relative))) {
+          if (summary) summary->whole = false;
+          return true;
+        }
+        // A file renamed into place takes no room: its size is not asked.
+        const bool renamed = moved && !isLink;
+        std::error_code ec;
+        const std::uintmax_t size = renamed ? 0 : std::filesystem::file_size(file, ec);
+        plan.add(targetPrefix + relative, ec ? 0 : size, renamed);
+        if (summary) ++summary->taken;
+        return true;
+      },
+      insideRootOnly, summary ? &plain : nullptr);
+  if (summary) summary->whole = summary->whole && plain;
+  return error;
+}
+
+// The whole run as far as it is known before the base copy: the base files
+// from sourceData (renamed: moved on one volume), the mod (a folder walked,
+// an archive from its listing), the portrait pack and the engine.
+std::optional<WalkError> describeRun(const WizardState& state, const InstallRun& run,
+                                     const std::filesystem::path& sourceData, bool renamed, WritePlan& plan,
+                                     TreeSummary& base);
