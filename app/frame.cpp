@@ -50,7 +50,7 @@ bool applyKeysAndWheel(WizardState& state, const FrameInput& input) {
 
 void runFinish(const WizardState& state) {
   if (!state.launchAfterFinish) return;
-  const FinishLaunch launch = finishLaunchCommand();
+  const FinishLaunch launch = finishLaunchCommand(state);
   startProcessDetached(launch.commandLine, launch.workingDirectory);
 }
 
@@ -90,20 +90,19 @@ NavigationBar buildNavigationBar(const WizardState& state) {
   NavigationBar bar;
   bar.back = {{530, 477, 96, 30}, "< Back", false, browserClosed && (page == 1 || page == 2)};
   const char* nextLabel = page == 2 ? "Install" : page == 4 ? "Finish" : "Next >";
+  // Install waits for a place the game can go and the room it needs there.
+  const std::optional<RoomAnswer> room = page == 2 ? state.room.answer() : std::nullopt;
   bar.next = {{636, 477, 102, 30}, nextLabel, true,
-              browserClosed && !(page == 1 && state.gamePath.empty()) && !(page == 3 && running)};
+              browserClosed && !(page == 1 && state.gamePath.empty()) && !(page == 3 && running) &&
+                  !(room && room->blocksInstall())};
   bar.cancel = {{748, 477, 94, 30}, "Cancel", false, browserClosed && !running && page <= 3};
   return bar;
 }
 
-FinishLaunch finishLaunchCommand() {
-  std::string base;
-  if (std::optional<std::string> local = envValue("LOCALAPPDATA")) {
-    base = *local;
-  } else {
-    base = prefixBaseFallback(homeDir());
-  }
-  const std::string prefix = joinPath(base, "TKR-Native-Port");
+FinishLaunch finishLaunchCommand(const WizardState& state) {
+  // The installation the job has just made (or, with none made here, the
+  // one it would make), never merely the usual place.
+  const std::string prefix = launchedPrefix(state);
   return {"cmd.exe /C \"" + joinPath(prefix, "Play.bat") + "\"", joinPath(prefix, "game")};
 }
 

@@ -48,4 +48,4 @@ struct FinishLaunch {
   std::string commandLine;
   std::string workingDirectory;
 };
-FinishLaunch finishLaunchCommand();
+FinishLaunch finishLaunchCommand(const WizardState& state);

@@ -228,14 +228,38 @@ TEST(Chrome, StepListHighlightsTheCurrentPage) {
   EXPECT_EQ(w.canvas.pixel(100, 470), (Rgb{28, 27, 40}));       // footer band
 }
 
-TEST(FinishLaunch, CommandLineAndFolderUnderLocalAppData) {
+// Finish starts the installation the job made; with none made in this
+// run, the one it would make: the chosen folder, TKR_SETUP_PREFIX, or the
+// one under LOCALAPPDATA.
+TEST(FinishLaunch, CommandLineAndFolderFollowTheInstallation) {
   EnvGuard env;
-  env.set("LOCALAPPDATA", "/base dir").set("TKR_SETUP_PREFIX", "/ignored");
   const char sep = pathSeparator();
-  const std::string prefix = std::string("/base dir") + sep + "TKR-Native-Port";
-  const FinishLaunch launch = finishLaunchCommand();
-  EXPECT_EQ(launch.commandLine, "cmd.exe /C \"" + prefix + sep + "Play.bat\"");
-  EXPECT_EQ(launch.workingDirectory, prefix + sep + "game");
+  const std::string under = std::string("/base dir") + sep + "TKR-Native-Port";
+  struct Case {
+    const char* prefixVariable;
+    const char* chosen;
+    const char* installed;
+    std::string launched;
+  } cases[] = {
+      {nullptr, "", "", under},
+      {"/env prefix", "", "", "/env prefix"},
+      {"/env prefix", "/chosen", "", "/chosen"},
+      {"/env prefix", "/chosen", "/made", "/made"},
+  };
+  for (const Case& c : cases) {
+    env.set("LOCALAPPDATA", "/base dir");
+    if (c.prefixVariable) {
+      env.set("TKR_SETUP_PREFIX", c.prefixVariable);
+    } else {
+      env.unset("TKR_SETUP_PREFIX");
+    }
+    WizardState state;
+    state.installLocation = c.chosen;
+    state.installedPrefix = c.installed;
+    const FinishLaunch launch = finishLaunchCommand(state);
+    EXPECT_EQ(launch.commandLine, "cmd.exe /C \"" + c.launched + sep + "Play.bat\"") << c.launched;
+    EXPECT_EQ(launch.workingDirectory, c.launched + sep + "game");
+  }
 }
 
 TEST(FinishLaunch, FinishEndsTheWizardWhenTheLaunchFails) {

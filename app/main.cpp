@@ -11,6 +11,7 @@
 
 #include "app/frame.h"
 #include "app/wizard_state.h"
+#include "install/locations.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 #include "platform/uninstall_entry.h"
@@ -66,9 +67,9 @@ Window openWindow(bool software) {
 // --uninstall [/S]: the page in the window, or (with /S, and always where
 // the system has no such window) the removal with its lines on the console.
 // Exit code 0 when every listed file is gone.
-int runUninstaller(bool quiet, const std::optional<std::string>& screenshotPath) {
+int runUninstaller(bool quiet, const std::string& folder, const std::optional<std::string>& screenshotPath) {
   UninstallView view;
-  view.plan = planUninstall(uninstallPrefix());
+  view.plan = planUninstall(uninstallPrefix(folder));
   if ((quiet || !uninstallHasWindow()) && !screenshotPath) {
     return runUninstall(view.plan, [](const std::string& line) {
       std::fprintf(stdout, "[TKR-Setup] %s\n", line.c_str());
@@ -113,6 +114,9 @@ int runWindow(WizardState& state, const std::optional<std::string>& screenshotPa
     keepGoing = runFrame(renderer, state, input);
     if (screenshotPath) {
       ++screenshotCounter;
+      // The fifth frame shows the room the Options page worked out, not a
+      // moment of the work.
+      if (screenshotCounter == 4 && state.page.load() == WizardPage::Options) state.room.waitForAnswer();
       if (screenshotCounter > 4) {
         saveScreenshot(renderer, *screenshotPath);
         SDL_RenderPresent(renderer);
@@ -135,15 +139,22 @@ int main(int argc, char** argv) {
   // The state lives until the process ends: a window close may come while
   // the detached worker still runs, and the process waits for it below.
   limitLibrarySearch();
+  // --uninstall [/S] [FOLDER]: FOLDER names the installation to remove.
   bool uninstall = false, quiet = false;
+  std::string folder;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
-    if (arg == "--uninstall") uninstall = true;
-    if (arg == "/S" || arg == "/s") quiet = true;
+    if (arg == "--uninstall") {
+      uninstall = true;
+    } else if (arg == "/S" || arg == "/s") {
+      quiet = true;
+    } else if (uninstall && folder.empty()) {
+      folder = arg;
+    }
   }
   if (uninstall) {
     ignoreBrokenPipe();
-    return runUninstaller(quiet, envValue("TKR_SETUP_SCREENSHOT"));
+    return runUninstaller(quiet, folder, envValue("TKR_SETUP_SCREENSHOT"));
   }
   static WizardState state;
   ignoreBrokenPipe();
@@ -151,6 +162,8 @@ int main(int argc, char** argv) {
   // its work back before the process ends.
   catchStopSignals();
   state.autoDetectSources();
+  // A reinstall goes where the game was installed before.
+  state.installLocation = reinstallLocation();
 
   const std::optional<std::string> screenshotPath = envValue("TKR_SETUP_SCREENSHOT");
   if (std::optional<std::string> step = envValue("TKR_SETUP_STEP")) {

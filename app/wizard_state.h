@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/room.h"
 #include "ui/file_browser.h"
 
 // The page shown; any integer may be stored (TKR_SETUP_STEP), only 0 to 4 have content.
@@ -43,6 +44,13 @@ struct WizardState {
   std::vector<std::string> logLines;
   std::string statusText = "Ready to install.";
   FileBrowser browser;
+  // The installation folder the player chose (or a reinstall found); empty:
+  // the usual one (TKR_SETUP_PREFIX, else %LOCALAPPDATA%\TKR-Native-Port).
+  std::string installLocation;
+  // The folder the job installed into, set once it has succeeded.
+  std::string installedPrefix;
+  // The room the Options page shows, worked out on a thread of its own.
+  RoomCheck room;
 
   // Set by the Install hand-off before the worker thread starts, cleared by
   // the worker as its very last touch of the state; the process waits for

@@ -60,13 +60,6 @@ std::string innoextractVersion(const std::string& innoextract) {
   return line;
 }
 
-// innoextract beside the setup executable wins over one on the search path.
-std::string findInnoextract(const InstallRun& run) {
-  const std::string searched = searchProgram("innoextract.exe");
-  const std::string beside = pathToUtf8(run.exeDir / "innoextract.exe");
-  if (pathIsFile(beside)) return beside;
-  return searched;
-}
 
 std::string stalledLine(const std::string& installer) {
   const auto limit = installerStallLimit;
@@ -100,7 +93,7 @@ std::optional<std::string> extractInstaller(WizardState& state, InstallRun& run,
   fs::create_directories(extractDir, ec);
   const std::string out = pathToUtf8(extractDir);
 
-  const std::string innoextract = findInnoextract(run);
+  const std::string innoextract = findInnoextract(run.exeDir);
   InstallerListing files;
   std::string newerSetup;  // said before the failure line when nothing else works
   if (!innoextract.empty()) {
@@ -169,6 +162,14 @@ std::optional<std::string> extractInstaller(WizardState& state, InstallRun& run,
 }
 
 }  // namespace
+
+std::string findInnoextract(const fs::path& exeDir) {
+  // The one beside the setup executable wins over one on the search path.
+  const std::string searched = searchProgram("innoextract.exe");
+  const std::string beside = pathToUtf8(exeDir / "innoextract.exe");
+  if (pathIsFile(beside)) return beside;
+  return searched;
+}
 
 fs::path findGameData(fs::path& sourceDir, bool alsoInApp) {
   const auto lookIn = [](fs::path& folder) {

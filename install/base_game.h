@@ -31,6 +31,10 @@ struct TreeSummary;
 std::optional<WalkError> describeBaseFolder(const std::filesystem::path& sourceData, bool renamed, WritePlan& plan,
                                             TreeSummary& summary);
 
+// innoextract: the one beside the setup executable in exeDir, else the
+// one on the search path; empty when there is none.
+std::string findInnoextract(const std::filesystem::path& exeDir);
+
 // The Data folder of the game in sourceDir, or an empty path: looked up in
 // sourceDir itself and in its "Thrask Kovarra Classic" subfolder, and, with
 // alsoInApp (an innoextract output folder), then the same way in its "app"

@@ -111,8 +111,11 @@ bool installEngine(WizardState& state, InstallRun& run) {
   // The desktop in the home folder, else where the system keeps it.
   if (const std::string desktop = desktopDir(); !desktop.empty()) {
     const std::string shortcut = joinPath(desktop, "Thrask Kovarra Native Port.lnk");
-    if (runCommand(shortcutCommand(shortcut, pathToUtf8(engine), pathToUtf8(run.gameDir)), "")) {
-      if (pathIsFile(shortcut)) run.shortcuts.push_back(shortcut);
+    // A PowerShell that ends with 0 but makes no shortcut (Wine's) has
+    // failed all the same: the launcher is written instead.
+    if (runCommand(shortcutCommand(shortcut, pathToUtf8(engine), pathToUtf8(run.gameDir)), "") &&
+        pathIsFile(shortcut)) {
+      run.shortcuts.push_back(shortcut);
     } else {
       const std::string launcher = joinPath(desktop, "Play Thrask Kovarra.bat");
       if (writeFileWhole(*pathFromUtf8(launcher), desktopLauncherText(pathToUtf8(run.gameDir), pathToUtf8(engine))) ==

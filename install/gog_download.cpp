@@ -5,7 +5,7 @@
 #include "discovery/text_path.h"
 #include "platform/os.h"
 
-InstallerListing parseInstallerListing(std::string_view output) {
+InstallerListing parseInstallerListing(std::string_view output, bool keepFiles) {
   InstallerListing listing;
   std::size_t start = 0;
   while (start < output.size()) {
@@ -26,6 +26,11 @@ InstallerListing parseInstallerListing(std::string_view output) {
     if (digits == 0 || overflow || digits + 1 >= line.size() || line[digits] != ' ') continue;
     listing.listed = true;
     listing.bytes += size;
+    if (keepFiles) {
+      std::string_view name = line.substr(digits + 1);
+      if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
+      listing.files.push_back({std::string(name), size});
+    }
   }
   return listing;
 }

@@ -8,14 +8,20 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // innoextract's "--list --list-sizes --silent" output: one "<bytes> <path>"
 // line per file the extraction writes.
 struct InstallerListing {
   bool listed = false;  // at least one file was listed
   std::uint64_t bytes = 0;
+  struct File {
+    std::string path;  // as innoextract names it ("app/Data/Maps/m.rvm")
+    std::uint64_t size = 0;
+  };
+  std::vector<File> files;  // kept only when asked for
 };
-InstallerListing parseInstallerListing(std::string_view output);
+InstallerListing parseInstallerListing(std::string_view output, bool keepFiles = false);
 
 // The command line of that listing.
 std::string innoextractListCommand(const std::string& innoextract, const std::string& installer);

@@ -90,7 +90,7 @@ std::optional<std::string> fileFailedLine(const fs::path& source, const fs::path
 namespace {
 
 bool runSteps(WizardState& state, InstallRun& run) {
-  settleLocations(run);
+  settleLocations(run, state.installLocation);
   // No scratch folder exists before makeWorkDir: the failures up to there
   // have nothing to remove.
   if (!run.lock.acquire(run.prefixDir)) {
@@ -162,6 +162,9 @@ void WizardState::runInstallation() {
     run.lock.release();
     progress.store(100);
     logLine("Installation completed successfully (" + run.languageCode + ")!");
+    // Finish launches what this run installed; the page reads it once
+    // the page store below has shown it the Complete page.
+    installedPrefix = pathToUtf8(run.prefixDir);
   } catch (...) {
     failOnException(*this, run);
     return;

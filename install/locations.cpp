@@ -7,6 +7,7 @@
 #include "discovery/text_path.h"
 #include "platform/child_process.h"
 #include "platform/os.h"
+#include "platform/uninstall_entry.h"
 
 namespace fs = std::filesystem;
 
@@ -29,20 +30,35 @@ fs::path installPrefixDir() {
   return asPath(joinPath(prefixBaseFallback(homeDir()), "TKR-Native-Port"));
 }
 
-void settleLocations(InstallRun& run) {
-  run.exeDir = asPath(executableDir());
-
+fs::path packageDirFor(const fs::path& exeDir) {
   const std::optional<std::string> pkg = envValue("TKR_PKG_DIR");
-  const fs::path candidate = pkg ? asPath(*pkg) : run.exeDir.parent_path();
-  if (isDirectory(candidate / "installer")) {
-    run.packageDir = candidate;
-  } else if (isDirectory(run.exeDir / "installer")) {
-    run.packageDir = run.exeDir;
-  } else {
-    run.packageDir = candidate;
-  }
+  const fs::path candidate = pkg ? asPath(*pkg) : exeDir.parent_path();
+  if (isDirectory(candidate / "installer")) return candidate;
+  if (isDirectory(exeDir / "installer")) return exeDir;
+  return candidate;
+}
 
-  run.prefixDir = installPrefixDir();
+std::string installLocationOf(const std::string& chosen) {
+  return chosen.empty() ? pathToUtf8(installPrefixDir()) : chosen;
+}
+
+std::string reinstallLocation() {
+  // TKR_SETUP_PREFIX wins over what the system remembers.
+  if (envValue("TKR_SETUP_PREFIX")) return {};
+  const std::optional<std::string> listed = uninstallEntryLocation();
+  if (!listed || listed->empty()) return {};
+  const fs::path location = asPath(*listed);
+  // Only an installation that is still there: its record of installed files.
+  std::error_code ec;
+  if (!fs::is_regular_file(location / "Uninstall" / "installed-files.txt", ec)) return {};
+  if (location.lexically_normal() == installPrefixDir().lexically_normal()) return {};
+  return *listed;
+}
+
+void settleLocations(InstallRun& run, const std::string& chosenLocation) {
+  run.exeDir = asPath(executableDir());
+  run.packageDir = packageDirFor(run.exeDir);
+  run.prefixDir = chosenLocation.empty() ? installPrefixDir() : asPath(chosenLocation);
 
   run.gameDir = run.prefixDir / "game";
   std::error_code ec;

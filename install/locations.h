@@ -15,8 +15,22 @@ inline constexpr std::uint64_t kRequiredFreeBytes = 1200ull * 1024 * 1024;
 // TKR-Native-Port, else the system's fallback for it.
 std::filesystem::path installPrefixDir();
 
-// Sets exeDir, packageDir, prefixDir and gameDir, and creates gameDir.
-void settleLocations(InstallRun& run);
+// The package folder for the setup executable in exeDir: TKR_PKG_DIR, the
+// parent of exeDir, or exeDir itself, whichever holds "installer" first.
+std::filesystem::path packageDirFor(const std::filesystem::path& exeDir);
+
+// The installation folder the player chose, else installPrefixDir()'s, as
+// UTF-8.
+std::string installLocationOf(const std::string& chosen);
+
+// Where an earlier installation lies, when the system's uninstall entry
+// names one whose record is still there and TKR_SETUP_PREFIX is not set;
+// empty otherwise (also when it is the usual place).
+std::string reinstallLocation();
+
+// Sets exeDir, packageDir, prefixDir (chosenLocation, else
+// installPrefixDir()) and gameDir, and creates gameDir.
+void settleLocations(InstallRun& run, const std::string& chosenLocation = {});
 
 // The ERROR line for this many free bytes, or nothing when they are enough.
 std::optional<std::string> freeSpaceError(std::uint64_t freeBytes);

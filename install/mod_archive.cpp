@@ -220,6 +220,25 @@ std::string unpackFailedLine(const std::string& archive, std::string_view toolSa
          ". Check the archive and the free space, then run Setup again, or use Base Game.";
 }
 
+ModArchiveListing listModArchive(const std::string& sevenZip, const std::string& archive,
+                                 const std::function<bool()>& keepGoing, bool* tarFailed) {
+  ChildWatch watch;
+  watch.keepOutput = true;
+  watch.keepErrors = true;
+  watch.keepGoing = keepGoing;
+  if (sevenZip.empty()) {
+    const ChildOutcome listed = runProcessWatched(tarListCommand(archive), "", watch);
+    if (!listed.succeeded) {
+      if (tarFailed) *tarFailed = true;
+      return {};
+    }
+    return parseTarListing(listed.output);
+  }
+  const ChildOutcome listed = runProcessWatched(sevenZipListCommand(sevenZip, archive), "", watch);
+  if (!listed.started || listed.ended) return {};
+  return parseSevenZipListing(listed.output, listed.errors, listed.succeeded);
+}
+
 std::optional<std::string> lookAtMod(const WizardState& state, InstallRun& run) {
   run.modListing = ModArchiveListing{};
   const std::string& archive = state.modArchivePath;
@@ -230,24 +249,12 @@ std::optional<std::string> lookAtMod(const WizardState& state, InstallRun& run) 
   }
   if (!pathIsFile(archive)) return modMissingLine(archive);
 
-  ChildWatch watch;
-  watch.keepOutput = true;
-  watch.keepErrors = true;
-  watch.keepGoing = [] { return !stopRequested(); };
-  const std::string sevenZip = findSevenZip();
-  if (sevenZip.empty()) {
-    // tar names the files only; one that cannot read the archive cannot
-    // unpack it either.
-    const ChildOutcome listed = runProcessWatched(tarListCommand(archive), "", watch);
-    if (stopRequested()) return std::string(kStoppedLine);
-    if (!listed.succeeded) return std::string(kNeedsSevenZipLine);
-    run.modListing = parseTarListing(listed.output);
-  } else {
-    const ChildOutcome listed = runProcessWatched(sevenZipListCommand(sevenZip, archive), "", watch);
-    if (stopRequested()) return std::string(kStoppedLine);
-    run.modListing = listed.started ? parseSevenZipListing(listed.output, listed.errors, listed.succeeded)
-                                    : ModArchiveListing{};
-  }
+  bool tarFailed = false;
+  run.modListing = listModArchive(findSevenZip(), archive, [] { return !stopRequested(); }, &tarFailed);
+  if (stopRequested()) return std::string(kStoppedLine);
+  // tar names the files only; one that cannot read the archive cannot
+  // unpack it either.
+  if (tarFailed) return std::string(kNeedsSevenZipLine);
   switch (run.modListing.verdict) {
     case ModArchiveVerdict::Damaged:
       return modDamagedLine(archive);

@@ -4,6 +4,7 @@
 // is the mod, and how many bytes it unpacks to.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -62,6 +63,12 @@ std::string notTheModLine(const std::string& archive);
 std::string unpackFailedLine(const std::string& archive, std::string_view toolSaid);
 inline constexpr std::string_view kNeedsSevenZipLine =
     "ERROR: Installing .7z mod needs 7-Zip (7z.exe), or use Base Game.";
+
+// Lists the archive with sevenZip (empty: with tar); keepGoing is asked
+// while the tool runs, false ends it. tarFailed is set when tar could not
+// read it.
+ModArchiveListing listModArchive(const std::string& sevenZip, const std::string& archive,
+                                 const std::function<bool()>& keepGoing, bool* tarFailed = nullptr);
 
 // The look at the mod at the start of the job: a missing, damaged,
 // encrypted or wrong archive, a mod folder without the layer folder, or an

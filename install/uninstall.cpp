@@ -182,11 +182,17 @@ bool registerInstallation(WizardState& state, InstallRun& run) {
   return true;
 }
 
-fs::path uninstallPrefix() {
+fs::path uninstallPrefix(const std::string& named) {
+  if (!named.empty()) return pathFromUtf8(named).value_or(fs::path());
   const std::optional<fs::path> self = pathFromUtf8(executableFileName());
   if (self && !self->empty()) {
     const fs::path folder = self->parent_path();
     if (folder.filename() == kUninstallFolder && present(recordPath(folder.parent_path()))) return folder.parent_path();
+  }
+  // The installation the system remembers, where the player chose another
+  // folder; else the usual one.
+  if (const std::string remembered = reinstallLocation(); !remembered.empty()) {
+    return pathFromUtf8(remembered).value_or(fs::path());
   }
   return installPrefixDir();
 }

@@ -42,10 +42,11 @@ struct UninstallPlan {
   std::optional<std::string> refusal;            // the ERROR line when nothing may be removed
 };
 
-// The installation the uninstaller works on: the one it was copied into
-// (its own folder's parent, when that holds a record), else the one Setup
-// installs into.
-std::filesystem::path uninstallPrefix();
+// The installation the uninstaller works on: the folder named on its
+// command line; else the one it was copied into (its own folder's parent,
+// when that holds a record); else the one the system's uninstall entry
+// names (a folder the player chose); else the one Setup installs into.
+std::filesystem::path uninstallPrefix(const std::string& named = {});
 UninstallPlan planUninstall(const std::filesystem::path& prefix);
 
 // Removes what plan lists; each line is handed to log as it comes, the

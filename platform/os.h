@@ -62,6 +62,9 @@ std::string tempDirectory();
 std::uint32_t currentProcessId();
 // Free bytes for the current user on the volume that holds path.
 std::optional<std::uint64_t> freeDiskBytes(const std::string& path);
+// How the player knows the volume that holds an existing path: its drive
+// ("D:") on Windows, its mount point on Linux; empty when unknown.
+std::string volumeName(const std::filesystem::path& existing);
 // Drive roots, in the order the system lists them.
 std::vector<std::string> logicalDrives();
 

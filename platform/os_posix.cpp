@@ -346,6 +346,22 @@ bool listFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::
   }
 }
 
+std::string volumeName(const fs::path& existing) {
+  std::error_code ec;
+  fs::path at = fs::absolute(existing, ec).lexically_normal();
+  struct stat here {};
+  if (ec || ::stat(at.c_str(), &here) != 0) return {};
+  // Up to the last folder on the same device: the mount point.
+  while (at.has_relative_path()) {
+    const fs::path up = at.parent_path();
+    struct stat above {};
+    if (up == at || ::stat(up.c_str(), &above) != 0 || above.st_dev != here.st_dev) break;
+    at = up;
+  }
+  if (!at.has_filename() && at.has_relative_path()) at = at.parent_path();
+  return at.native();
+}
+
 bool sameVolume(const fs::path& a, const fs::path& b) {
   struct stat sa {}, sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev;

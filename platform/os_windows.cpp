@@ -340,6 +340,15 @@ bool listFolder(const fs::path& folder, std::vector<FolderEntry>& entries, std::
   return false;
 }
 
+std::string volumeName(const fs::path& existing) {
+  wchar_t volume[MAX_PATH + 1] = {};
+  if (!GetVolumePathNameW(existing.c_str(), volume, MAX_PATH + 1)) return {};
+  std::wstring name = volume;
+  // "D:\" is known as "D:"; a share keeps its name without the last "\".
+  if (name.size() > 1 && (name.back() == L'\\' || name.back() == L'/')) name.pop_back();
+  return pathToUtf8(fs::path(name));
+}
+
 bool sameVolume(const fs::path& a, const fs::path& b) {
   wchar_t va[MAX_PATH + 1] = {}, vb[MAX_PATH + 1] = {};
   if (!GetVolumePathNameW(a.c_str(), va, MAX_PATH + 1) || !GetVolumePathNameW(b.c_str(), vb, MAX_PATH + 1)) {

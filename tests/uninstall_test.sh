@@ -64,6 +64,7 @@ while IFS='|' read -r name what; do
   [ -n "$wine" ] || [ "$what" != held ] || continue   # Linux removes a running program's file
   [ -z "$wine" ] || [ "$what" != link ] || continue   # a link as Linux makes it
   [ -z "$wine" ] || [ "$what" != busy ] || continue   # the lock as Linux takes it
+  [ -z "$wine" ] || [ "$what" != named ] || continue  # Windows starts it from the entry
   prefix="$out/p-$name"
   case $what in
   quiet)
@@ -136,6 +137,13 @@ while IFS='|' read -r name what; do
     check "$name" "[ \"\$(cd '$prefix' && find . | LC_ALL=C sort)\" = \"\$had\" ]"
     pkill -P $holder; kill $holder 2>/dev/null; wait $holder 2>/dev/null
     ;;
+  named)
+    # A folder the player chose: named on the command line (Linux keeps no
+    # entry that would name it), whatever TKR_SETUP_PREFIX says.
+    install "$name"
+    TKR_SETUP_PREFIX="$out/nowhere" "$exe" --uninstall "$prefix" > "$name.log" 2>&1; rc=$?
+    check "$name" "[ $rc -eq 0 ] && last_is $name 'Thrask Kovarra Native Port was removed.' && [ ! -e '$prefix' ]"
+    ;;
   tampered|link)
     install "$name"
     if [ "$what" = tampered ]; then
@@ -159,6 +167,7 @@ quiet|quiet
 held|held
 failed|failed
 busy|busy
+named|named
 tampered|tampered
 link|link
 ROWS

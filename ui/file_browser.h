@@ -11,11 +11,12 @@ struct FileBrowserEntry {
 
 inline constexpr const char* kDrivesDir = "DRIVES:";
 inline constexpr const char* kParentEntry = ".. (Parent Folder)";
+inline constexpr int kPickInstallLocation = 2;
 
 struct FileBrowser {
   bool isOpen = false;
   bool folderMode = false;
-  int target = 0;          // 0: gamePath, 1: modArchivePath
+  int target = 0;          // 0: gamePath, 1: modArchivePath, 2: the install location
   std::string currentDir;  // "DRIVES:" stands for the drive list
   std::vector<FileBrowserEntry> entries;
   int scroll = 0;

@@ -29,7 +29,9 @@ std::string parentOf(const std::string& dir) {
 }
 
 void pick(WizardState& s, const std::string& path, bool isFolder) {
-  if (s.browser.target == 1) {
+  if (s.browser.target == kPickInstallLocation) {
+    s.installLocation = installLocationIn(path);
+  } else if (s.browser.target == 1) {
     s.modArchivePath = path;
   } else {
     s.gamePath = path;
@@ -58,9 +60,22 @@ void rowAction(WizardState& s, int index) {
 
 }  // namespace
 
+std::string installLocationIn(const std::string& folder) {
+  // A folder picked is the place for the game's own folder, unless it is
+  // that folder already (as the GOG installer appends its folder's name).
+  std::optional<fs::path> p = pathFromUtf8(folder);
+  if (p && !p->has_filename() && p->has_relative_path()) p = p->parent_path();
+  if (p && toLowerAscii(pathToUtf8(p->filename())) == "tkr-native-port") return folder;
+  return joinPath(folder, "TKR-Native-Port");
+}
+
 void runFileBrowserView(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   FileBrowser& b = s.browser;
-  text(r, 234, 18, b.folderMode ? "SELECT GAME FOLDER" : "SELECT FILE", palette::titleText);
+  text(r, 234, 18,
+       b.target == kPickInstallLocation ? "SELECT INSTALL LOCATION"
+       : b.folderMode                   ? "SELECT GAME FOLDER"
+                                        : "SELECT FILE",
+       palette::titleText);
   drawShortenedText(r, 234, 38, b.currentDir, 64, palette::subtitleText);
   fillRect(r, 234, 82, 596, 310, palette::troughFill);
   drawRect(r, 234, 82, 596, 310, {95, 90, 120});

@@ -1,11 +1,16 @@
 #include "ui/pages.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <optional>
 #include <mutex>
 
 #include "app/frame.h"
 #include "app/wizard_state.h"
 #include "discovery/text_path.h"
+#include "install/locations.h"
+#include "install/room.h"
+#include "platform/os.h"
 #include "ui/draw.h"
 #include "ui/file_browser.h"
 #include "ui/font.h"
@@ -35,6 +40,32 @@ bool hit(const Button& b, const FrameInput& in) {
 bool rowClicked(const FrameInput& in, int top, int bottom) {
   return in.clicked && in.mouseX >= 234 && in.mouseX <= 793 && in.mouseY >= top &&
          in.mouseY <= bottom;
+}
+
+constexpr Rgb kRefusalText{230, 100, 110};
+
+// The page's answer for the sources and location as they stand; nothing
+// while it is worked out. A new question is settled (its tools looked up)
+// only when the choices changed.
+std::optional<RoomAnswer> currentRoom(WizardState& s) {
+  const std::string location = installLocationOf(s.installLocation);
+  if (!s.room.asked(s.gamePath, s.gamePathIsInstaller, s.modArchivePath, location)) {
+    s.room.ask(settleRoomRequest(s.gamePath, s.gamePathIsInstaller, s.modArchivePath, location));
+  }
+  return s.room.answer();
+}
+
+// Where the browser for the location opens: the nearest folder above it
+// that exists.
+std::string locationBrowserStart(const std::string& location) {
+  std::optional<std::filesystem::path> p = pathFromUtf8(location);
+  if (!p) return {};
+  std::filesystem::path at = p->parent_path();
+  while (!at.empty() && !pathIsDir(pathToUtf8(at))) {
+    if (at.parent_path() == at) break;
+    at = at.parent_path();
+  }
+  return pathToUtf8(at);
 }
 
 void welcomePage(SDL_Renderer* r) {
@@ -138,11 +169,39 @@ void optionsPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
     if (hit(b, in)) s.languageIndex = j;
   }
 
-  panel(r, 234, 336, 596, 78, palette::panelOutline);
+  // The room the installation needs where it goes, once it is worked out.
+  const std::optional<RoomAnswer> room = currentRoom(s);
   const Rgb line{215, 215, 228};
-  text(r, 248, 352, "Install Location: %LOCALAPPDATA%\\TKR-Native-Port", line);
-  text(r, 248, 372, "Launcher Script:  %LOCALAPPDATA%\\TKR-Native-Port\\Play.bat", line);
-  text(r, 248, 392, "Click 'Install' to configure and install the game now.", palette::positiveText);
+  if (!room) {
+    text(r, 234, 318, "Working out the room the game needs...", palette::subtitleText);
+  } else {
+    std::string needs = "Needs about " + megabytesText(room->needed) + " MB";
+    if (room->free) needs += "; " + megabytesText(*room->free) + " MB free on " + room->drive;
+    text(r, 234, 318, needs, room->tooLittle() ? kRefusalText : line, 66);
+  }
+
+  panel(r, 234, 336, 596, 78, palette::panelOutline);
+  if (installLocationIsDefault(s)) {
+    text(r, 248, 352, "Install Location: %LOCALAPPDATA%\\TKR-Native-Port", line);
+    text(r, 248, 372, "Launcher Script:  %LOCALAPPDATA%\\TKR-Native-Port\\Play.bat", line);
+  } else {
+    const std::string location = installLocationOf(s.installLocation);
+    text(r, 248, 352, "Install Location: ", line);
+    drawShortenedText(r, 248 + 18 * kGlyphAdvance, 352, location, 33, line);
+    text(r, 248, 372, "Launcher Script:  ", line);
+    drawShortenedText(r, 248 + 18 * kGlyphAdvance, 372, joinPath(location, "Play.bat"), 45, line);
+  }
+  if (room && room->blocksInstall()) {
+    text(r, 248, 392, room->refusal, kRefusalText, 64);
+  } else {
+    text(r, 248, 392, "Click 'Install' to configure and install the game now.", palette::positiveText);
+  }
+  const Button change{{722, 344, 96, 24}, "Change...", false, true};
+  drawButton(r, change, in.mouseX, in.mouseY);
+  if (hit(change, in)) {
+    s.browser.open(locationBrowserStart(installLocationOf(s.installLocation)), true, 2);
+    in.clicked = false;
+  }
 }
 
 void installingPage(SDL_Renderer* r, WizardState& s) {
@@ -174,7 +233,12 @@ void completePage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   panel(r, 234, 150, 596, 110, {80, 175, 125});
   text(r, 250, 168, "HOW TO START THE GAME ANYTIME:", palette::positiveTextBright);
   text(r, 250, 192, "* Desktop / Start Menu: Click 'Thrask Kovarra Native Port'", bullet);
-  text(r, 250, 214, "* Batch Script: %LOCALAPPDATA%\\TKR-Native-Port\\Play.bat", bullet);
+  if (s.installedPrefix.empty() && installLocationIsDefault(s)) {
+    text(r, 250, 214, "* Batch Script: %LOCALAPPDATA%\\TKR-Native-Port\\Play.bat", bullet);
+  } else {
+    text(r, 250, 214, "* Batch Script: ", bullet);
+    drawShortenedText(r, 250 + 16 * kGlyphAdvance, 214, joinPath(launchedPrefix(s), "Play.bat"), 48, bullet);
+  }
   text(r, 250, 236, "* Fullscreen Toggle: Press F11 or Alt+Enter in-game", bullet);
   drawCheckboxRow(r, 290, s.launchAfterFinish, "Launch Thrask Kovarra: Vestrova now", in.mouseX,
                   in.mouseY);
@@ -182,6 +246,14 @@ void completePage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
 }
 
 }  // namespace
+
+bool installLocationIsDefault(const WizardState& state) {
+  return state.installLocation.empty() && !envValue("TKR_SETUP_PREFIX");
+}
+
+std::string launchedPrefix(const WizardState& state) {
+  return state.installedPrefix.empty() ? installLocationOf(state.installLocation) : state.installedPrefix;
+}
 
 void drawPageContent(SDL_Renderer* renderer, WizardState& state, FrameInput& input) {
   switch (state.page.load()) {
