@@ -197,7 +197,9 @@ RoomAnswer measureRoom(const RoomRequest& r, const std::function<bool()>& keepGo
     answer.refusal = "This folder is inside the game folder you chose. Choose another.";
     return answer;
   }
-  if (insideFolder(existing, r.packageDir)) {
+  // The package folder as the job settles it (only one that holds the
+  // package's "installer" folder is one).
+  if (pathIsDir(joinPath(r.packageDir, "installer")) && insideFolder(existing, r.packageDir)) {
     answer.refusal = "This folder is inside Setup's package folder. Choose another.";
     return answer;
   }

@@ -12,10 +12,37 @@ compare() {  # compare TAG: every page, as the environment now stands
   for step in 0 1 2 3 4; do
     TKR_SETUP_STEP=$step TKR_SETUP_SCREENSHOT="$out/linux-$tag$step.bmp" "$linux_exe" >/dev/null 2>&1
     TKR_SETUP_STEP=$step TKR_SETUP_SCREENSHOT="$out/windows-$tag$step.bmp" "${runner[@]}" >/dev/null 2>&1
-    if ! cmp -s "$out/linux-$tag$step.bmp" "$out/windows-$tag$step.bmp"; then
+    # The Options page's room line names the drive and its free space,
+    # which differ between the two (Wine's C: and the Linux home): that
+    # band alone is left out there.
+    band=; [ "$step" = 2 ] && band=314:328
+    if ! same_pixels "$out/linux-$tag$step.bmp" "$out/windows-$tag$step.bmp" "$band"; then
       echo "step $step ($tag): the two builds' screenshots differ"; fail=1
     fi
   done
+}
+# same_pixels A B [TOP:BOTTOM]: two BMPs alike, byte for byte, but for the
+# rows from TOP up to BOTTOM.
+same_pixels() {
+  python3 - "$@" <<'PY'
+import struct, sys
+a, b = (open(p, 'rb').read() for p in sys.argv[1:3])
+if len(a) != len(b) or a[:54] != b[:54]:
+    sys.exit(1)
+skip = range(0)
+if len(sys.argv) > 3 and sys.argv[3]:
+    top, bottom = map(int, sys.argv[3].split(':'))
+    skip = range(top, bottom)
+start = struct.unpack_from('<I', a, 10)[0]
+width, height = struct.unpack_from('<ii', a, 18)
+stride = (width * struct.unpack_from('<H', a, 28)[0] // 8 + 3) & ~3
+for row in range(abs(height)):
+    y = abs(height) - 1 - row if height > 0 else row
+    at = start + row * stride
+    if y not in skip and a[at:at + stride] != b[at:at + stride]:
+        sys.exit(1)
+sys.exit(0 if a[:start] == b[:start] else 1)
+PY
 }
 runner=("$@")
 compare default

@@ -116,21 +116,25 @@ TEST_F(InstallLocation, TheDefaultReadsAsBeforeAndAPickedFolderGetsTheGamesOwnFo
 }
 
 TEST_F(InstallLocation, TooLittleRoomIsRedAndKeepsInstallDisabled) {
-  // A sparse game file larger than any disk here.
-  fs::resize_file(root.sub("src/Data/a.rvk"), 8ull << 40);
+  // A mod archive whose listing holds more than this disk has room for
+  // (7-Zip's stand-in prints it).
+  const std::uint64_t big = *freeDiskBytes(root.str()) + (16ull << 30);
+  installStandIn(root.sub("tools"), "7z.exe");
+  env.set("TKR_CHILD_STDOUT_7z", "--\nPath = a.7z\nType = 7z\n\n----------\nPath = Data-VA/huge.rvm\nSize = " +
+                                     std::to_string(big) + "\nAttributes = A\n\n");
+  w.state.modArchivePath = pathToUtf8(root.write("SCI-7609-VA.7z"));
   const std::optional<RoomAnswer> room = settle();
   ASSERT_TRUE(room && room->free);
   EXPECT_TRUE(room->tooLittle());
-  EXPECT_GE(room->needed, 8ull << 40);
+  EXPECT_GE(room->needed, big);
   EXPECT_TRUE(shows(234, 318, "Needs about " + megabytesText(room->needed) + " MB; " + megabytesText(*room->free) +
                                   " MB free on " + room->drive, kRefused));
   EXPECT_TRUE(shows(248, 392, room->refusal, kRefused));
   EXPECT_FALSE(installEnabled());
   w.click(kInstallX, kNavY);
   EXPECT_EQ(w.state.page.load(), WizardPage::Options);
-  // Another source that fits: Install comes back.
-  fs::resize_file(root.sub("src/Data/a.rvk"), 1000);
-  w.state.gamePath = root.subStr("src") + pathSeparator();
+  // Without the mod the game fits: Install comes back.
+  w.state.modArchivePath.clear();
   settle();
   EXPECT_TRUE(installEnabled());
 }
@@ -155,18 +159,20 @@ TEST_F(InstallLocation, PlacesThatCannotBeUsedAreRefusedWithTheReason) {
     EXPECT_FALSE(installEnabled()) << c.location;
   }
   if (windows) {
-    // Wine keeps no rights on its drives; a drive that is not there and
-    // Windows' limit on paths can be tried.
+    // Wine keeps no rights on its drives: a drive that is not there can be
+    // tried.
     w.state.installLocation = "Q:\\Games\\TKR-Native-Port";
     EXPECT_EQ(settle()->refusal, "The drive Q: is not there. Choose another drive.");
-    w.state.installLocation = root.subStr(std::string(200, 'x'));
-    EXPECT_NE(settle()->refusal.find(" characters too long. Choose a shorter one."), std::string::npos);
   } else {
     // Nobody may make a folder in /proc, not even the superuser.
     w.state.installLocation = "/proc/TKR-Native-Port";
     EXPECT_EQ(settle()->refusal, "Setup cannot write here. Choose a folder in your user folder.");
   }
   EXPECT_FALSE(installEnabled());
+  if (installPathLimit()) {  // where the system sets one (not Linux, not Wine)
+    w.state.installLocation = root.subStr(std::string(240, 'x'));
+    EXPECT_NE(settle()->refusal.find(" characters too long. Choose a shorter one."), std::string::npos);
+  }
 }
 
 TEST_F(InstallLocation, AReinstallFindsTheFolderTheSystemRemembers) {
