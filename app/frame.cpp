@@ -1,30 +1,91 @@
 #include "app/frame.h"
 
+#include <utility>
+
 #include "app/wizard_state.h"
 #include "discovery/text_path.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 #include "ui/chrome.h"
 #include "ui/file_browser_view.h"
+#include "ui/focus.h"
+#include "ui/dropped_path.h"
 #include "ui/pages.h"
 
 void beginFrame(FrameInput& input) {
   input.clicked = false;
   input.quitRequested = false;
   input.queuedCount = 0;
+  input.texts.clear();
+  input.enterPressed = false;
+  input.spacePressed = false;
+  input.tabSteps = 0;
 }
 
 namespace {
 
-void queue(FrameInput& input, bool escape, int wheelY, bool repeated = false) {
-  if (input.queuedCount < FrameInput::kMaxQueued) {
-    input.queued[input.queuedCount++] = {escape, wheelY, repeated};
+using Text = FrameInput::KeyOrWheel::Text;
+
+FrameInput::KeyOrWheel* queue(FrameInput& input, bool escape, int wheelY, bool repeated = false) {
+  if (input.queuedCount >= FrameInput::kMaxQueued) return nullptr;
+  FrameInput::KeyOrWheel& k = input.queued[input.queuedCount++];
+  k = {escape, wheelY, repeated};
+  return &k;
+}
+
+void queueText(FrameInput& input, Text kind, const char* text, std::uint32_t at) {
+  if (!text) return;
+  if (FrameInput::KeyOrWheel* k = queue(input, false, 0)) {
+    k->text = static_cast<int>(input.texts.size());
+    k->textKind = kind;
+    k->at = at;
+    input.texts.emplace_back(text);
   }
 }
 
-// Escape and the wheel act on the state in the order they arrived, before
-// anything is drawn. Returns false when an Escape ends the wizard.
-bool applyKeysAndWheel(WizardState& state, const FrameInput& input) {
+// The keys that act on the wizard besides Escape.
+bool isActionKey(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_TAB: case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_SPACE: case SDLK_UP: case SDLK_DOWN:
+    case SDLK_PAGEUP: case SDLK_PAGEDOWN: case SDLK_HOME: case SDLK_END: case SDLK_BACKSPACE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// A key of this frame, in the order the keys came: Tab moves the focus at
+// the end of the frame, Enter and Space go to the widgets as they draw,
+// the browser's own keys act on its list now.
+void applyKey(WizardState& state, FrameInput& input, const FrameInput::KeyOrWheel& k) {
+  FileBrowser& browser = state.browser;
+  switch (k.key) {
+    case SDLK_TAB:
+      input.tabSteps += k.shift ? -1 : 1;
+      break;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+      // A held key presses nothing more than once.
+      if (k.repeated) break;
+      if (browser.isOpen && !browserButtonHasFocus(input)) {
+        browserEnter(state);
+      } else {
+        input.enterPressed = true;
+      }
+      break;
+    case SDLK_SPACE:
+      if (!k.repeated) input.spacePressed = true;
+      break;
+    default:
+      if (browser.isOpen) browserKey(state, k.key);
+      break;
+  }
+}
+
+// Escape, the wheel and the other keys, typed text, pastes and drops act
+// on the state in the order they arrived, before anything is drawn.
+// Returns false when an Escape ends the wizard.
+bool applyKeysAndWheel(WizardState& state, FrameInput& input) {
   bool keepGoing = true;
   FileBrowser& browser = state.browser;
   for (int i = 0; i < input.queuedCount; ++i) {
@@ -36,6 +97,17 @@ bool applyKeysAndWheel(WizardState& state, const FrameInput& input) {
       } else if (!k.repeated) {
         keepGoing = false;  // only a fresh press ends the wizard, never a held key
       }
+    } else if (k.text >= 0) {
+      const std::string& text = input.texts[static_cast<std::size_t>(k.text)];
+      if (k.textKind == Text::Typed) {
+        if (browser.isOpen) browserTyped(state, text, k.at);
+      } else if (browser.isOpen && k.textKind == Text::Pasted) {
+        browserPaste(state, text);
+      } else {
+        takeDroppedPath(state, k.textKind == Text::Pasted ? cleanPastedPath(text) : text);
+      }
+    } else if (k.key != 0) {
+      applyKey(state, input, k);
     } else if (browser.isOpen) {
       const int count = static_cast<int>(browser.entries.size());
       if (k.wheelY > 0 && browser.scroll >= 1) {
@@ -61,8 +133,31 @@ void feedEvent(FrameInput& input, const SDL_Event& event) {
     case SDL_QUIT:
       input.quitRequested = true;
       break;
-    case SDL_KEYDOWN:
-      if (event.key.keysym.sym == SDLK_ESCAPE) queue(input, true, 0, event.key.repeat != 0);
+    case SDL_KEYDOWN: {
+      const SDL_Keycode key = event.key.keysym.sym;
+      const Uint16 mod = event.key.keysym.mod;
+      input.focusVisible = true;  // the keyboard is in use: the focus shows from now on
+      if (key == SDLK_ESCAPE) {
+        queue(input, true, 0, event.key.repeat != 0);
+      } else if ((key == SDLK_v && (mod & KMOD_CTRL)) || (key == SDLK_INSERT && (mod & KMOD_SHIFT))) {
+        if (event.key.repeat == 0 && SDL_HasClipboardText()) {
+          char* clip = SDL_GetClipboardText();
+          queueText(input, Text::Pasted, clip, event.key.timestamp);
+          SDL_free(clip);
+        }
+      } else if (isActionKey(key)) {
+        if (FrameInput::KeyOrWheel* k = queue(input, false, 0, event.key.repeat != 0)) {
+          k->key = key;
+          k->shift = (mod & KMOD_SHIFT) != 0;
+        }
+      }
+      break;
+    }
+    case SDL_TEXTINPUT:
+      queueText(input, Text::Typed, event.text.text, event.text.timestamp);
+      break;
+    case SDL_DROPFILE:
+      queueText(input, Text::Dropped, event.drop.file, event.drop.timestamp);
       break;
     case SDL_MOUSEMOTION:
       input.mouseX = event.motion.x;
@@ -107,6 +202,8 @@ FinishLaunch finishLaunchCommand(const WizardState& state) {
 }
 
 bool runFrame(SDL_Renderer* renderer, WizardState& state, FrameInput& input) {
+  // The focus belongs to one page, or to the browser over it.
+  beginFocusScope(input, state.page.load() * 2 + (state.browser.isOpen ? 1 : 0));
   bool keepGoing = applyKeysAndWheel(state, input);
   // A window closed during the installation stops the job (the process
   // then waits the moment it takes); so does a stop signal.
@@ -120,15 +217,43 @@ bool runFrame(SDL_Renderer* renderer, WizardState& state, FrameInput& input) {
   } else {
     drawPageContent(renderer, state, input);
   }
-  drawButton(renderer, bar.back, input.mouseX, input.mouseY);
-  drawButton(renderer, bar.next, input.mouseX, input.mouseY);
-  drawButton(renderer, bar.cancel, input.mouseX, input.mouseY);
+  // The navigation bar's buttons follow the page's in the focus order.
+  const int backId = focusIdOf("nav < Back"), nextId = focusIdOf("nav Next"), cancelId = focusIdOf("nav Cancel");
+  for (const auto& [button, id] : {std::pair{&bar.back, backId}, {&bar.next, nextId}, {&bar.cancel, cancelId}}) {
+    registerFocusable(input, id, button->enabled);
+    drawButton(renderer, *button, input.mouseX, input.mouseY);
+    drawFocusOutline(renderer, button->rect, input, id);
+  }
 
+  enum class Nav { None, Back, Next, Cancel } act = Nav::None;
   if (input.clicked && !state.browser.isOpen) {
     const int mx = input.mouseX, my = input.mouseY;
     if (bar.back.enabled && pointInRect(bar.back.rect, mx, my)) {
-      state.page.store(state.page.load() - 1);
+      act = Nav::Back;
     } else if (bar.next.enabled && pointInRect(bar.next.rect, mx, my)) {
+      act = Nav::Next;
+    } else if (bar.cancel.enabled && pointInRect(bar.cancel.rect, mx, my)) {
+      act = Nav::Cancel;
+    }
+  }
+  if (act == Nav::None) {
+    if (bar.back.enabled && pressedByKey(input, backId, true)) {
+      act = Nav::Back;
+    } else if (bar.next.enabled && pressedByKey(input, nextId, true)) {
+      act = Nav::Next;
+    } else if (bar.cancel.enabled && pressedByKey(input, cancelId, true)) {
+      act = Nav::Cancel;
+    } else if (input.enterPressed && bar.next.enabled) {
+      // Enter that no focused button took presses the primary button.
+      input.enterPressed = false;
+      act = Nav::Next;
+    }
+  }
+  switch (act) {
+    case Nav::Back:
+      state.page.store(state.page.load() - 1);
+      break;
+    case Nav::Next: {
       const int page = state.page.load();
       if (page <= 1) {
         state.page.store(page + 1);
@@ -139,9 +264,14 @@ bool runFrame(SDL_Renderer* renderer, WizardState& state, FrameInput& input) {
         runFinish(state);
         keepGoing = false;
       }
-    } else if (bar.cancel.enabled && pointInRect(bar.cancel.rect, mx, my)) {
-      keepGoing = false;
+      break;
     }
+    case Nav::Cancel:
+      keepGoing = false;
+      break;
+    case Nav::None:
+      break;
   }
+  moveFocus(input);
   return keepGoing;
 }

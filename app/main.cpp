@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/frame.h"
 #include "app/wizard_state.h"
@@ -82,7 +83,10 @@ int runUninstaller(bool quiet, const std::string& folder, const std::optional<st
   for (int frame = 1;; ++frame) {
     beginFrame(input);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) feedEvent(input, event);
+    while (SDL_PollEvent(&event)) {
+      feedEvent(input, event);
+      if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
+    }
     const bool keepGoing = runUninstallFrame(w.renderer, view, input);
     if (screenshotPath && frame > 4) {
       saveScreenshot(w.renderer, *screenshotPath);
@@ -99,9 +103,36 @@ int runUninstaller(bool quiet, const std::string& folder, const std::optional<st
   return view.done && view.succeeded ? 0 : 1;
 }
 
+// TKR_SETUP_KEYS ("Tab Tab Space", "Shift+Tab"): keys pressed before the
+// first frame, for screenshots of what the keyboard does.
+void pressKeys(const std::string& names) {
+  static const std::pair<const char*, SDL_Keycode> kKeys[] = {
+      {"Tab", SDLK_TAB},   {"Enter", SDLK_RETURN}, {"Space", SDLK_SPACE},       {"Up", SDLK_UP},
+      {"Down", SDLK_DOWN}, {"Home", SDLK_HOME},    {"End", SDLK_END},           {"PageUp", SDLK_PAGEUP},
+      {"PageDown", SDLK_PAGEDOWN}, {"Backspace", SDLK_BACKSPACE}, {"Escape", SDLK_ESCAPE}};
+  std::size_t at = 0;
+  while (at < names.size()) {
+    std::size_t end = names.find(' ', at);
+    if (end == std::string::npos) end = names.size();
+    std::string name = names.substr(at, end - at);
+    at = end + 1;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    if (name.rfind("Shift+", 0) == 0) {
+      e.key.keysym.mod = KMOD_LSHIFT;
+      name.erase(0, 6);
+    }
+    for (const auto& [label, code] : kKeys) {
+      if (name == label) e.key.keysym.sym = code;
+    }
+    if (e.key.keysym.sym != 0) SDL_PushEvent(&e);
+  }
+}
+
 int runWindow(WizardState& state, const std::optional<std::string>& screenshotPath) {
   const Window w = openWindow(screenshotPath.has_value());
   if (!w.renderer) return 1;
+  if (const std::optional<std::string> keys = envValue("TKR_SETUP_KEYS")) pressKeys(*keys);
   SDL_Window* window = w.window;
   SDL_Renderer* renderer = w.renderer;
   FrameInput input;
@@ -110,7 +141,10 @@ int runWindow(WizardState& state, const std::optional<std::string>& screenshotPa
   while (keepGoing) {
     beginFrame(input);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) feedEvent(input, event);
+    while (SDL_PollEvent(&event)) {
+      feedEvent(input, event);
+      if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
+    }
     keepGoing = runFrame(renderer, state, input);
     if (screenshotPath) {
       ++screenshotCounter;

@@ -49,6 +49,9 @@ struct WizardState {
   std::string installLocation;
   // The folder the job installed into, set once it has succeeded.
   std::string installedPrefix;
+  // The name of a file or folder dropped on the window that is no source
+  // Setup knows; the Game Files page says so.
+  std::string dropNotice;
   // The room the Options page shows, worked out on a thread of its own.
   RoomCheck room;
 

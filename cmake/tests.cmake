@@ -4,6 +4,7 @@ include(GoogleTest)
 
 add_executable(tkr_tests
   app/frame_test.cpp
+  app/keyboard_test.cpp
   app/window_close_test.cpp
   app/wizard_state_test.cpp
   discovery/auto_detect_test.cpp

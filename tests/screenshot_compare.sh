@@ -46,6 +46,11 @@ PY
 }
 runner=("$@")
 compare default
+# Every page after four Tabs: the focus outline, drawn alike.
+TKR_SETUP_KEYS="Tab Tab Tab Tab" compare focus
+if cmp -s "$out/linux-default2.bmp" "$out/linux-focus2.bmp"; then
+  echo "the focus outline did not show"; fail=1
+fi
 # Detected sources, named relative to the current folder so that both builds
 # hold the same text.
 mkdir -p "Thrask Kovarra/Data"; : > SCI-7609-VA.7z
@@ -63,5 +68,5 @@ if ! cmp -s "$out/linux-uninstall.bmp" "$out/windows-uninstall.bmp"; then
   echo "the uninstall page: the two builds' screenshots differ"; fail=1
 fi
 [ -f TKR-Native-Port/Uninstall/installed-files.txt ] || { echo "the uninstall page removed files"; fail=1; }
-[ $fail -eq 0 ] && echo "steps 0 to 4, with and without detected sources, and the uninstall page: byte-identical on both builds"
+[ $fail -eq 0 ] && echo "steps 0 to 4, with and without detected sources and with the focus outline, and the uninstall page: byte-identical on both builds"
 exit $fail

@@ -5,7 +5,7 @@ screenshot_sandbox() {
   rm -rf "$dir"; mkdir -p "$dir/home" "$dir/cwd"
   export HOME="$dir/home" SDL_VIDEODRIVER=dummy
   unset USERPROFILE LOCALAPPDATA TKR_SETUP_GOG_PATH TKR_SETUP_MOD_PATH TKR_SETUP_AUTORUN TKR_PKG_DIR
-  unset TKR_SETUP_PREFIX XDG_DATA_HOME
+  unset TKR_SETUP_PREFIX XDG_DATA_HOME TKR_SETUP_KEYS
   cd "$dir/cwd"
 }
 

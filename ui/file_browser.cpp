@@ -20,6 +20,9 @@ void FileBrowser::open(const std::string& startDir, bool pickFolder, int pickTar
 void FileBrowser::refresh() {
   entries.clear();
   scroll = 0;
+  selected = -1;
+  typed.clear();
+  notice.clear();
   if (currentDir == kDrivesDir) {
     for (std::string& drive : logicalDrives()) entries.push_back({std::move(drive), true});
     return;

@@ -1,6 +1,7 @@
 #pragma once
 // The wizard's own file and folder browser, drawn in the page area.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,13 @@ struct FileBrowser {
   std::string currentDir;  // "DRIVES:" stands for the drive list
   std::vector<FileBrowserEntry> entries;
   int scroll = 0;
+  // The keyboard's: the selected entry (-1: none), the letters typed for
+  // type-ahead and when the last came (ms), and why a pasted path was not
+  // taken (shown in the browser).
+  int selected = -1;
+  std::string typed;
+  std::uint32_t typedAt = 0;
+  std::string notice;
 
   // Opens on startDir, or on the home folder when startDir is no folder.
   void open(const std::string& startDir, bool pickFolder, int pickTarget);

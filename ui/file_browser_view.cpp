@@ -1,5 +1,6 @@
 #include "ui/file_browser_view.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/frame.h"
@@ -7,6 +8,8 @@
 #include "discovery/text_path.h"
 #include "platform/os.h"
 #include "ui/draw.h"
+#include "ui/dropped_path.h"
+#include "ui/focus.h"
 #include "ui/font.h"
 
 namespace fs = std::filesystem;
@@ -29,6 +32,7 @@ std::string parentOf(const std::string& dir) {
 }
 
 void pick(WizardState& s, const std::string& path, bool isFolder) {
+  s.dropNotice.clear();
   if (s.browser.target == kPickInstallLocation) {
     s.installLocation = installLocationIn(path);
   } else if (s.browser.target == 1) {
@@ -58,7 +62,108 @@ void rowAction(WizardState& s, int index) {
   }
 }
 
+// Brings the selected entry into the 11 rows shown.
+void scrollToSelected(FileBrowser& b) {
+  if (b.selected < 0) return;
+  if (b.selected < b.scroll) b.scroll = b.selected;
+  if (b.selected >= b.scroll + kRows) b.scroll = b.selected - (kRows - 1);
+}
+
+// The kind of file the browser asks for: an installer, or the mod archive.
+bool pickableFile(const FileBrowser& b, const std::string& path) {
+  return b.target == 1 ? endsWithNoCase(path, ".7z") : endsWithNoCase(path, ".exe");
+}
+
+constexpr const char* kBrowserButtons[] = {"Scroll Up", "Scroll Down", "Use This Folder", "Back"};
+
 }  // namespace
+
+bool browserButtonHasFocus(const FrameInput& in) {
+  for (const char* label : kBrowserButtons) {
+    if (in.focusId == focusIdOf(label)) return true;
+  }
+  return false;
+}
+
+void browserKey(WizardState& s, SDL_Keycode key) {
+  FileBrowser& b = s.browser;
+  const int count = static_cast<int>(b.entries.size());
+  if (key == SDLK_BACKSPACE) {
+    if (b.currentDir != kDrivesDir && count > 0) rowAction(s, 0);  // the parent entry
+    return;
+  }
+  if (count == 0) return;
+  int at = b.selected;
+  switch (key) {
+    case SDLK_UP: at = at < 0 ? 0 : at - 1; break;
+    case SDLK_DOWN: at = at < 0 ? 0 : at + 1; break;
+    case SDLK_PAGEUP: at = at < 0 ? 0 : at - kRows; break;
+    case SDLK_PAGEDOWN: at = at < 0 ? 0 : at + kRows; break;
+    case SDLK_HOME: at = 0; break;
+    case SDLK_END: at = count - 1; break;
+    default: return;
+  }
+  b.selected = std::clamp(at, 0, count - 1);
+  scrollToSelected(b);
+}
+
+void browserEnter(WizardState& s) {
+  FileBrowser& b = s.browser;
+  if (b.selected >= 0 && b.selected < static_cast<int>(b.entries.size())) {
+    rowAction(s, b.selected);
+  } else if (b.folderMode && b.currentDir != kDrivesDir) {
+    pick(s, b.currentDir, true);  // nothing selected: "Use This Folder"
+  }
+}
+
+void browserTyped(WizardState& s, const std::string& text, std::uint32_t at) {
+  FileBrowser& b = s.browser;
+  const int count = static_cast<int>(b.entries.size());
+  if (text.empty() || count == 0) return;
+  // Letters typed within a second of each other make one prefix; one
+  // letter typed again goes on to the next name with it.
+  const bool goesOn = !b.typed.empty() && at - b.typedAt <= 1000;
+  b.typed = goesOn ? b.typed + text : text;
+  b.typedAt = at;
+  if (b.typed == " ") {
+    b.typed.clear();
+    return;
+  }
+  const std::string wanted = toLowerAscii(b.typed);
+  const bool sameLetter = wanted.find_first_not_of(wanted[0]) == std::string::npos;
+  const int first = b.currentDir == kDrivesDir ? 0 : 1;  // never the parent entry
+  const int from = b.selected < first ? first : (sameLetter ? b.selected + 1 : b.selected);
+  for (int i = 0; i < count; ++i) {
+    const int index = first + ((from - first + i) % (count - first > 0 ? count - first : 1));
+    if (index >= count) break;
+    const std::string name = toLowerAscii(b.entries[static_cast<std::size_t>(index)].name);
+    const std::string& prefix = sameLetter ? wanted.substr(0, 1) : wanted;
+    if (name.rfind(prefix, 0) == 0) {
+      b.selected = index;
+      scrollToSelected(b);
+      return;
+    }
+  }
+}
+
+void browserPaste(WizardState& s, const std::string& text) {
+  FileBrowser& b = s.browser;
+  const std::string path = cleanPastedPath(text);
+  if (pathIsDir(path)) {
+    b.currentDir = path;
+    b.refresh();
+    return;
+  }
+  if (!pathIsFile(path)) {
+    b.notice = "Not found: " + path;
+  } else if (b.folderMode) {
+    b.notice = "Pick a folder here, not a file: " + path;
+  } else if (!pickableFile(b, path)) {
+    b.notice = (b.target == 1 ? "Not a mod archive (.7z): " : "Not a GOG installer (.exe): ") + path;
+  } else {
+    pick(s, path, false);
+  }
+}
 
 std::string installLocationIn(const std::string& folder) {
   // A folder picked is the place for the game's own folder, unless it is
@@ -77,6 +182,7 @@ void runFileBrowserView(SDL_Renderer* r, WizardState& s, FrameInput& in) {
                                         : "SELECT FILE",
        palette::titleText);
   drawShortenedText(r, 234, 38, b.currentDir, 64, palette::subtitleText);
+  if (!b.notice.empty()) drawShortenedText(r, 234, 62, b.notice, 66, {230, 100, 110});
   fillRect(r, 234, 82, 596, 310, palette::troughFill);
   drawRect(r, 234, 82, 596, 310, {95, 90, 120});
 
@@ -87,6 +193,11 @@ void runFileBrowserView(SDL_Renderer* r, WizardState& s, FrameInput& in) {
     const int y = 88 + 27 * row;
     const bool hovered = in.mouseX >= 238 && in.mouseX <= 825 && in.mouseY >= y && in.mouseY < y + 25;
     if (hovered) fillRect(r, 238, y, 588, 25, {50, 48, 70});
+    // The keyboard's selection: a fill and an outline of its own.
+    if (index == b.selected) {
+      if (!hovered) fillRect(r, 238, y, 588, 25, {44, 42, 64});
+      drawRect(r, 238, y, 588, 25, {150, 120, 200});
+    }
     const FileBrowserEntry& e = b.entries[static_cast<std::size_t>(index)];
     // "[DIR]  " or "[FILE] " and the name, cut to 62 bytes in all with
     // "..." after a cut.
@@ -109,19 +220,26 @@ void runFileBrowserView(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   const Button down{{362, 402, 120, 28}, "Scroll Down", false, b.scroll + kRows < count};
   const Button useFolder{{490, 402, 166, 28}, "Use This Folder", true, b.folderMode};
   const Button back{{664, 402, 110, 28}, "Back", false, true};
-  drawButton(r, up, in.mouseX, in.mouseY);
-  drawButton(r, down, in.mouseX, in.mouseY);
-  if (b.folderMode) drawButton(r, useFolder, in.mouseX, in.mouseY);
-  drawButton(r, back, in.mouseX, in.mouseY);
-  if (in.clicked && b.isOpen) {
-    auto over = [&](const Button& x) { return x.enabled && pointInRect(x.rect, in.mouseX, in.mouseY); };
-    if (over(up)) {
+  for (const Button* x : {&up, &down, &useFolder, &back}) {
+    if (x == &useFolder && !b.folderMode) continue;
+    const int id = focusIdOf(x->label);
+    registerFocusable(in, id, x->enabled);
+    drawButton(r, *x, in.mouseX, in.mouseY);
+    drawFocusOutline(r, x->rect, in, id);
+  }
+  // A click on a button, or Space or Enter on a focused one, presses it.
+  if (b.isOpen) {
+    const auto pressed = [&](const Button& x) {
+      if (!x.enabled || (&x == &useFolder && !b.folderMode)) return false;
+      return (in.clicked && pointInRect(x.rect, in.mouseX, in.mouseY)) || pressedByKey(in, focusIdOf(x.label), true);
+    };
+    if (pressed(up)) {
       --b.scroll;
-    } else if (over(down)) {
+    } else if (pressed(down)) {
       ++b.scroll;
-    } else if (over(useFolder)) {
+    } else if (pressed(useFolder)) {
       if (b.currentDir != kDrivesDir) pick(s, b.currentDir, true);  // the drive list is no folder
-    } else if (over(back)) {
+    } else if (pressed(back)) {
       b.isOpen = false;
     }
   }

@@ -13,6 +13,7 @@
 #include "platform/os.h"
 #include "ui/draw.h"
 #include "ui/file_browser.h"
+#include "ui/focus.h"
 #include "ui/font.h"
 
 namespace {
@@ -32,14 +33,33 @@ void panel(SDL_Renderer* r, int x, int y, int w, int h, Rgb outline) {
   drawRect(r, x, y, w, h, outline);
 }
 
-bool hit(const Button& b, const FrameInput& in) {
-  return in.clicked && b.enabled && pointInRect(b.rect, in.mouseX, in.mouseY);
+// A page button drawn and taking its place in the focus order.
+void button(SDL_Renderer* r, const Button& b, FrameInput& in) {
+  const int id = focusIdOf(b.label);
+  registerFocusable(in, id, b.enabled);
+  drawButton(r, b, in.mouseX, in.mouseY);
+  drawFocusOutline(r, b.rect, in, id);
 }
 
-// The check-box rows take clicks across 234..793, wider than their hover band.
-bool rowClicked(const FrameInput& in, int top, int bottom) {
-  return in.clicked && in.mouseX >= 234 && in.mouseX <= 793 && in.mouseY >= top &&
-         in.mouseY <= bottom;
+// Pressed by a click, or by Space or Enter while it has the focus.
+bool hit(const Button& b, FrameInput& in) {
+  return b.enabled && ((in.clicked && pointInRect(b.rect, in.mouseX, in.mouseY)) ||
+                       pressedByKey(in, focusIdOf(b.label), true));
+}
+
+// A check-box row drawn and taking its place in the focus order.
+void checkbox(SDL_Renderer* r, FrameInput& in, int y, bool ticked, std::string_view label) {
+  const int id = focusIdOf(label);
+  registerFocusable(in, id, true);
+  drawCheckboxRow(r, y, ticked, label, in.mouseX, in.mouseY);
+  drawFocusOutline(r, {234, y - 1, 24 + static_cast<int>(label.size()) * kGlyphAdvance, 18}, in, id);
+}
+
+// The check-box rows take clicks across 234..793, wider than their hover
+// band, and Space while they have the focus.
+bool rowClicked(FrameInput& in, int top, int bottom, std::string_view label) {
+  return (in.clicked && in.mouseX >= 234 && in.mouseX <= 793 && in.mouseY >= top && in.mouseY <= bottom) ||
+         pressedByKey(in, focusIdOf(label), false);
 }
 
 constexpr Rgb kRefusalText{230, 100, 110};
@@ -103,9 +123,9 @@ void gameFilesPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   const Button browseExe{{234, 148, 198, 28}, "Browse GOG .exe...", true, true};
   const Button browseFolder{{442, 148, 214, 28}, "Browse Game Folder...", false, true};
   const Button rescan{{666, 148, 164, 28}, "Re-Scan Downloads", false, true};
-  drawButton(r, browseExe, in.mouseX, in.mouseY);
-  drawButton(r, browseFolder, in.mouseX, in.mouseY);
-  drawButton(r, rescan, in.mouseX, in.mouseY);
+  button(r, browseExe, in);
+  button(r, browseFolder, in);
+  button(r, rescan, in);
   // The home folder is read only when a button needs it, not every frame.
   if (hit(browseExe, in)) {
     s.browser.open(downloadsDir(), false, 0);
@@ -115,6 +135,7 @@ void gameFilesPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
     in.clicked = false;
   } else if (hit(rescan, in)) {
     s.autoDetectSources();
+    s.dropNotice.clear();
     in.clicked = false;
   }
 
@@ -128,14 +149,22 @@ void gameFilesPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   }
   const Button browseMod{{234, 270, 198, 28}, "Browse Mod (.7z)...", false, true};
   const Button baseGame{{442, 270, 164, 28}, "Use Base Game", false, !s.modArchivePath.empty()};
-  drawButton(r, browseMod, in.mouseX, in.mouseY);
-  drawButton(r, baseGame, in.mouseX, in.mouseY);
+  button(r, browseMod, in);
+  button(r, baseGame, in);
   if (hit(browseMod, in)) {
     s.browser.open(downloadsDir(), false, 1);
     in.clicked = false;
   } else if (hit(baseGame, in)) {
     s.modArchivePath.clear();
+    s.dropNotice.clear();
     in.clicked = false;
+  }
+  // A file dropped on the window that is no source Setup knows.
+  if (!s.dropNotice.empty()) {
+    std::string name = s.dropNotice;
+    constexpr std::size_t kRoom = 66 - std::string_view("Setup cannot use \"\": drop a .exe, game folder or .7z").size();
+    if (name.size() > kRoom) name = "..." + name.substr(name.size() - (kRoom - 3));
+    text(r, 234, 306, "Setup cannot use \"" + name + "\": drop a .exe, game folder or .7z", kRefusalText);
   }
 
   panel(r, 234, 324, 596, 86, {70, 68, 92});
@@ -147,17 +176,17 @@ void gameFilesPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
 void optionsPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   header(r, "CHOOSE INSTALLATION OPTIONS",
          "Customize Co-op, Language, and Shortcuts before installing");
-  drawCheckboxRow(r, 98, s.enableCoop, "Enable 1-6 Player Local Controller Co-op (--coop)",
-                  in.mouseX, in.mouseY);
-  drawCheckboxRow(r, 132, s.createShortcuts, "Create Desktop & Application Menu Shortcuts",
-                  in.mouseX, in.mouseY);
-  drawCheckboxRow(r, 166, s.enableAdultContent,
-                  "Enable Uncensored Adult NPC Content (--adult-content on)", in.mouseX, in.mouseY);
-  if (rowClicked(in, 96, 117)) {
+  constexpr std::string_view coop = "Enable 1-6 Player Local Controller Co-op (--coop)";
+  constexpr std::string_view shortcuts = "Create Desktop & Application Menu Shortcuts";
+  constexpr std::string_view adult = "Enable Uncensored Adult NPC Content (--adult-content on)";
+  checkbox(r, in, 98, s.enableCoop, coop);
+  checkbox(r, in, 132, s.createShortcuts, shortcuts);
+  checkbox(r, in, 166, s.enableAdultContent, adult);
+  if (rowClicked(in, 96, 117, coop)) {
     s.enableCoop = !s.enableCoop;
-  } else if (rowClicked(in, 130, 151)) {
+  } else if (rowClicked(in, 130, 151, shortcuts)) {
     s.createShortcuts = !s.createShortcuts;
-  } else if (rowClicked(in, 164, 185)) {
+  } else if (rowClicked(in, 164, 185, adult)) {
     s.enableAdultContent = !s.enableAdultContent;
   }
 
@@ -165,7 +194,7 @@ void optionsPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   for (int j = 0; j < kLanguageCount; ++j) {
     const Button b{{234 + 196 * (j % 3), 244 + 36 * (j / 3), 184, 28}, kLanguages[j].label,
                    j == s.languageIndex, true};
-    drawButton(r, b, in.mouseX, in.mouseY);
+    button(r, b, in);
     if (hit(b, in)) s.languageIndex = j;
   }
 
@@ -197,7 +226,7 @@ void optionsPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
     text(r, 248, 392, "Click 'Install' to configure and install the game now.", palette::positiveText);
   }
   const Button change{{722, 344, 96, 24}, "Change...", false, true};
-  drawButton(r, change, in.mouseX, in.mouseY);
+  button(r, change, in);
   if (hit(change, in)) {
     s.browser.open(locationBrowserStart(installLocationOf(s.installLocation)), true, 2);
     in.clicked = false;
@@ -240,9 +269,9 @@ void completePage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
     drawShortenedText(r, 250 + 16 * kGlyphAdvance, 214, joinPath(launchedPrefix(s), "Play.bat"), 48, bullet);
   }
   text(r, 250, 236, "* Fullscreen Toggle: Press F11 or Alt+Enter in-game", bullet);
-  drawCheckboxRow(r, 290, s.launchAfterFinish, "Launch Thrask Kovarra: Vestrova now", in.mouseX,
-                  in.mouseY);
-  if (rowClicked(in, 288, 309)) s.launchAfterFinish = !s.launchAfterFinish;
+  constexpr std::string_view launch = "Launch Thrask Kovarra: Vestrova now";
+  checkbox(r, in, 290, s.launchAfterFinish, launch);
+  if (rowClicked(in, 288, 309, launch)) s.launchAfterFinish = !s.launchAfterFinish;
 }
 
 }  // namespace
