@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/frame.h"
 #include "app/wizard_state.h"
 #include "discovery/text_path.h"
@@ -157,9 +159,9 @@ TEST_F(Keyboard, APastedPathOpensAFolderPicksAFileOrSaysWhyNot) {
   struct Quit {
     ~Quit() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
   } quit;
-  const fs::path deep = root.mkdir("D drive/Games/GOG Downloads");
-  root.write("D drive/Games/GOG Downloads/setup_thrask_kovarra_classic.exe");
-  root.write("D drive/Games/GOG Downloads/readme.txt");
+  const fs::path deep = root.path / "D drive" / "Games" / "GOG Downloads";  // the system's separators
+  fs::create_directories(deep);
+  for (const char* name : {"setup_thrask_kovarra_classic.exe", "readme.txt"}) std::ofstream(deep / name) << "x";
   const auto paste = [&](const std::string& clip) {
     SDL_SetClipboardText(clip.c_str());
     w.frame({press(SDLK_v, KMOD_LCTRL)});
