@@ -262,7 +262,7 @@ void completePage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   panel(r, 234, 150, 596, 110, {80, 175, 125});
   text(r, 250, 168, "HOW TO START THE GAME ANYTIME:", palette::positiveTextBright);
   text(r, 250, 192, "* Desktop / Start Menu: Click 'Thrask Kovarra Native Port'", bullet);
-  if (s.installedPrefix.empty() && installLocationIsDefault(s)) {
+  if (installLocationIsDefault(s)) {
     text(r, 250, 214, "* Batch Script: %LOCALAPPDATA%\\TKR-Native-Port\\Play.bat", bullet);
   } else {
     text(r, 250, 214, "* Batch Script: ", bullet);
