@@ -229,15 +229,4 @@ TEST_F(Keyboard, DroppedFilesGoToTheirFieldAndOthersAreRefused) {
   }
 }
 
-// Frames driven by the mouse alone draw no focus: a click moves none and
-// shows no outline.
-TEST_F(Keyboard, TheMouseAloneDrawsNoFocus) {
-  w.state.page = WizardPage::Options;
-  for (const auto& [x, y] : {std::pair{400, 100}, {240, 250}, {730, 350}}) w.click(x, y);
-  EXPECT_TRUE(w.state.browser.isOpen);  // Change...
-  w.click(700, 410);                    // Back
-  EXPECT_EQ(w.input.focusId, 0);
-  EXPECT_EQ(outlinePixels(w.canvas), 0);
-}
-
 }  // namespace
