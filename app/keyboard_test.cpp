@@ -200,7 +200,8 @@ TEST_F(Keyboard, DroppedFilesGoToTheirFieldAndOthersAreRefused) {
     int page;
     std::string game, mod, notice;
   } cases[] = {
-      {root.subStr("drop/Спасение ゲーム.exe"), WizardPage::Welcome, root.subStr("drop/Спасение ゲーム.exe"), "", ""},
+      {root.subStr("drop/Спасение ゲーム.exe"), WizardPage::Welcome, root.subStr("drop/Спасение ゲーム.exe"), "",
+       ""},
       {root.subStr("drop/SCI-7609-VA.7z"), WizardPage::Options, "", root.subStr("drop/SCI-7609-VA.7z"), ""},
       {root.subStr("drop/game"), WizardPage::GameFiles, root.subStr("drop/game"), "", ""},
       {root.subStr("drop/mod"), WizardPage::Welcome, "", root.subStr("drop/mod"), ""},

@@ -161,7 +161,9 @@ ModArchiveListing parseTarListing(std::string_view output) {
 }
 
 std::optional<std::string> archiveModRoot(const std::vector<std::string>& paths) {
-  const auto isLayer = [](std::string_view part) { return part.size() == kLayer.size() && toLowerAscii(std::string(part)) == kLayer; };
+  const auto isLayer = [](std::string_view part) {
+    return part.size() == kLayer.size() && toLowerAscii(std::string(part)) == kLayer;
+  };
   // The layer folder at the top wins over one inside a top folder.
   for (const std::string& p : paths) {
     if (isLayer(std::string_view(p).substr(0, p.find('/')))) return std::string();

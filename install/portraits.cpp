@@ -191,7 +191,9 @@ std::optional<WalkError> describePortraitPack(const fs::path& packageDir, const 
   std::error_code ec;
   if (!fs::is_directory(packImages, ec)) return std::nullopt;
   std::vector<std::string> layers;
-  for (const fs::path& layer : portraitLayers(gameDir)) layers.push_back("game/" + genericUtf8(layer.lexically_relative(gameDir)) + "/");
+  for (const fs::path& layer : portraitLayers(gameDir)) {
+    layers.push_back("game/" + genericUtf8(layer.lexically_relative(gameDir)) + "/");
+  }
   for (const std::string& layer : layers) plan.add(layer + "TableData/QVSPortraits.xml", 0, false, kNewFileNameExtra);
   return forEachRegularFile(packImages, [&](const fs::path& file, const std::string& relative, bool) {
     const std::uintmax_t size = fs::file_size(file, ec);

@@ -12,7 +12,9 @@ namespace fs = std::filesystem;
 
 std::string cleanPastedPath(const std::string& text) {
   std::string path = trimWhitespace(text);
-  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = trimWhitespace(path.substr(1, path.size() - 2));
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
+    path = trimWhitespace(path.substr(1, path.size() - 2));
+  }
   // Either separator, as the player's system writes it.
   const char other = pathSeparator() == '/' ? '\\' : '/';
   for (char& c : path) {

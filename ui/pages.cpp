@@ -162,7 +162,8 @@ void gameFilesPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   // A file dropped on the window that is no source Setup knows.
   if (!s.dropNotice.empty()) {
     std::string name = s.dropNotice;
-    constexpr std::size_t kRoom = 66 - std::string_view("Setup cannot use \"\": drop a .exe, game folder or .7z").size();
+    constexpr std::string_view kSaid = "Setup cannot use \"\": drop a .exe, game folder or .7z";
+    constexpr std::size_t kRoom = 66 - kSaid.size();
     if (name.size() > kRoom) name = "..." + name.substr(name.size() - (kRoom - 3));
     text(r, 234, 306, "Setup cannot use \"" + name + "\": drop a .exe, game folder or .7z", kRefusalText);
   }
