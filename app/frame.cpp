@@ -67,7 +67,9 @@ void applyKey(WizardState& state, FrameInput& input, const FrameInput::KeyOrWhee
     case SDLK_KP_ENTER:
       // A held key presses nothing more than once.
       if (k.repeated) break;
-      if (browser.isOpen && !browserButtonHasFocus(input)) {
+      // In the browser only its buttons take the focus; Enter without one
+      // acts on the list.
+      if (browser.isOpen && input.focusId == 0) {
         browserEnter(state);
       } else {
         input.enterPressed = true;
@@ -186,10 +188,9 @@ NavigationBar buildNavigationBar(const WizardState& state) {
   bar.back = {{530, 477, 96, 30}, "< Back", false, browserClosed && (page == 1 || page == 2)};
   const char* nextLabel = page == 2 ? "Install" : page == 4 ? "Finish" : "Next >";
   // Install waits for a place the game can go and the room it needs there.
-  const std::optional<RoomAnswer> room = page == 2 ? state.room.answer() : std::nullopt;
   bar.next = {{636, 477, 102, 30}, nextLabel, true,
               browserClosed && !(page == 1 && state.gamePath.empty()) && !(page == 3 && running) &&
-                  !(room && room->blocksInstall())};
+                  !(page == 2 && state.room.blocksInstall())};
   bar.cancel = {{748, 477, 94, 30}, "Cancel", false, browserClosed && !running && page <= 3};
   return bar;
 }
@@ -220,9 +221,7 @@ bool runFrame(SDL_Renderer* renderer, WizardState& state, FrameInput& input) {
   // The navigation bar's buttons follow the page's in the focus order.
   const int backId = focusIdOf("nav < Back"), nextId = focusIdOf("nav Next"), cancelId = focusIdOf("nav Cancel");
   for (const auto& [button, id] : {std::pair{&bar.back, backId}, {&bar.next, nextId}, {&bar.cancel, cancelId}}) {
-    registerFocusable(input, id, button->enabled);
-    drawButton(renderer, *button, input.mouseX, input.mouseY);
-    drawFocusOutline(renderer, button->rect, input, id);
+    drawFocusableButton(renderer, *button, input, id);
   }
 
   enum class Nav { None, Back, Next, Cancel } act = Nav::None;

@@ -60,7 +60,6 @@ std::string innoextractVersion(const std::string& innoextract) {
   return line;
 }
 
-
 std::string stalledLine(const std::string& installer) {
   const auto limit = installerStallLimit;
   const auto minutes = std::chrono::duration_cast<std::chrono::minutes>(limit);
@@ -99,11 +98,7 @@ std::optional<std::string> extractInstaller(WizardState& state, InstallRun& run,
   if (!innoextract.empty()) {
     // The installer's header says how much the extraction writes: a
     // scratch drive without that room fails now, not once it is full.
-    ChildWatch listing;
-    listing.keepOutput = true;
-    listing.keepGoing = [] { return !stopRequested(); };
-    const ChildOutcome listed = runProcessWatched(innoextractListCommand(innoextract, state.gamePath), "", listing);
-    files = listed.succeeded ? parseInstallerListing(listed.output) : InstallerListing{};
+    files = listInstaller(innoextract, state.gamePath, [] { return !stopRequested(); });
     const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(extractDir));
     if (files.listed && free && files.bytes > *free) return scratchSpaceLine(run.workDir, files.bytes, *free);
 
@@ -162,6 +157,15 @@ std::optional<std::string> extractInstaller(WizardState& state, InstallRun& run,
 }
 
 }  // namespace
+
+InstallerListing listInstaller(const std::string& innoextract, const std::string& installer,
+                               const std::function<bool()>& keepGoing, bool keepFiles) {
+  ChildWatch listing;
+  listing.keepOutput = true;
+  listing.keepGoing = keepGoing;
+  const ChildOutcome listed = runProcessWatched(innoextractListCommand(innoextract, installer), "", listing);
+  return listed.succeeded ? parseInstallerListing(listed.output, keepFiles) : InstallerListing{};
+}
 
 std::string findInnoextract(const fs::path& exeDir) {
   // The one beside the setup executable wins over one on the search path.

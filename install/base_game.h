@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "install/gog_download.h"
 #include "install/install_run.h"
 
 // The two command lines, exactly as the tools receive them.
@@ -30,6 +32,11 @@ struct WritePlan;
 struct TreeSummary;
 std::optional<WalkError> describeBaseFolder(const std::filesystem::path& sourceData, bool renamed, WritePlan& plan,
                                             TreeSummary& summary);
+
+// innoextract's listing of installer (its header only); keepGoing is asked
+// while it runs. Nothing listed when it fails.
+InstallerListing listInstaller(const std::string& innoextract, const std::string& installer,
+                               const std::function<bool()>& keepGoing, bool keepFiles = false);
 
 // innoextract: the one beside the setup executable in exeDir, else the
 // one on the search path; empty when there is none.

@@ -55,19 +55,18 @@ std::string desktopLauncherText(const std::string& gameDir, const std::string& e
 void describeEngine(const fs::path& packageDir, WritePlan& plan) {
   // The language is settled only after the configuration: the largest of
   // the package's engines is counted, every engine's path measured.
-  std::uint64_t largest = 0;
-  std::size_t largestAt = plan.writes.size();
+  const std::size_t first = plan.writes.size();
+  std::size_t largest = first;
   for (const Language& language : kLanguages) {
     const std::string name = "tkr-" + std::string(language.code) + ".exe";
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(packageDir / "bin" / name, ec);
-    if (!ec && size > largest) {
-      largest = size;
-      largestAt = plan.writes.size();
-    }
-    plan.add("bin/" + name, 0);
+    plan.add("bin/" + name, ec ? 0 : size);
+    if (plan.writes.back().size > plan.writes[largest].size) largest = plan.writes.size() - 1;
   }
-  if (largestAt < plan.writes.size()) plan.writes[largestAt].size = largest;
+  for (std::size_t i = first; i < plan.writes.size(); ++i) {
+    if (i != largest) plan.writes[i].size = 0;  // a path to measure, not bytes to count
+  }
   std::error_code ec;
   const std::uintmax_t sdl = fs::file_size(packageDir / "bin" / "SDL2.dll", ec);
   plan.add("bin/SDL2.dll", ec ? 0 : sdl);

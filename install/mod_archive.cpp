@@ -85,12 +85,11 @@ std::string sevenZipListCommand(const std::string& sevenZip, const std::string& 
 
 ModArchiveListing parseSevenZipListing(std::string_view output, std::string_view errors, bool succeeded) {
   ModArchiveListing listing;
-  const std::string said = std::string(output) + "\n" + std::string(errors);
-  if (saysEncrypted(said)) {
+  if (saysEncrypted(output) || saysEncrypted(errors)) {
     listing.verdict = ModArchiveVerdict::Encrypted;
     return listing;
   }
-  if (saysNotAnArchive(said)) {
+  if (saysNotAnArchive(output) || saysNotAnArchive(errors)) {
     listing.verdict = ModArchiveVerdict::Damaged;
     return listing;
   }

@@ -96,11 +96,11 @@ bool installModLayers(WizardState& state, InstallRun& run) {
     // The bar follows the bytes unpacked against the listed size (without
     // one, twice the archive's size: what such an archive about unpacks
     // to), one short of the next step.
-    std::uint64_t total = run.modListing.sized ? run.modListing.bytes : 0;
+    std::uint64_t total = run.modListing.bytes;
     if (!run.modListing.sized) {
-      std::error_code sized;
-      const std::uintmax_t archiveBytes = fs::file_size(*pathFromUtf8(archive), sized);
-      total = sized ? 0 : 2 * static_cast<std::uint64_t>(archiveBytes);
+      std::error_code ec;
+      const std::uintmax_t archiveBytes = fs::file_size(*pathFromUtf8(archive), ec);
+      total = ec ? 0 : 2 * static_cast<std::uint64_t>(archiveBytes);
     }
     StepProgress bar(state.progress, 55, 68, total);
     FolderWatch watch(extractDir, &bar);

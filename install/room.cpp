@@ -31,16 +31,6 @@ bool isFolder(const fs::path& p) {
   return fs::is_directory(p, ec);
 }
 
-// The location itself or the nearest of its parents that exists.
-fs::path nearestExisting(fs::path p) {
-  while (!p.empty() && !somethingAt(p)) {
-    const fs::path up = p.parent_path();
-    if (up == p) return {};
-    p = up;
-  }
-  return p;
-}
-
 // Whether the existing folder at or above location is folder (both exist).
 bool insideFolder(const fs::path& existing, const std::string& folderUtf8) {
   const std::optional<fs::path> folder = pathFromUtf8(folderUtf8);
@@ -92,14 +82,9 @@ void describeBase(const RoomRequest& r, bool scratchOnVolume, WritePlan& plan,
     if (!data.empty()) describeBaseFolder(data, false, plan, summary);
     return;
   }
-  InstallerListing listing;
-  if (!r.innoextract.empty() && pathIsFile(r.gamePath)) {
-    ChildWatch watch;
-    watch.keepOutput = true;
-    watch.keepGoing = keepGoing;
-    const ChildOutcome listed = runProcessWatched(innoextractListCommand(r.innoextract, r.gamePath), "", watch);
-    if (listed.succeeded) listing = parseInstallerListing(listed.output, true);
-  }
+  const InstallerListing listing = !r.innoextract.empty() && pathIsFile(r.gamePath)
+                                       ? listInstaller(r.innoextract, r.gamePath, keepGoing, /*keepFiles=*/true)
+                                       : InstallerListing{};
   if (!listing.listed) {
     // No listing: the download's own size (the .exe and its .bin parts)
     // stands for the game.
@@ -144,6 +129,15 @@ void describeMod(const RoomRequest& r, bool scratchOnVolume, WritePlan& plan,
 
 }  // namespace
 
+fs::path nearestExisting(fs::path p) {
+  while (!p.empty() && !somethingAt(p)) {
+    const fs::path up = p.parent_path();
+    if (up == p) return {};
+    p = up;
+  }
+  return p;
+}
+
 std::string megabytesText(std::uint64_t bytes) {
   constexpr std::uint64_t kMiB = 1024 * 1024;
   std::string digits = std::to_string((bytes + kMiB - 1) / kMiB);
@@ -152,14 +146,14 @@ std::string megabytesText(std::uint64_t bytes) {
 }
 
 RoomRequest settleRoomRequest(const std::string& gamePath, bool gamePathIsInstaller,
-                              const std::string& modArchivePath, const std::string& location) {
+                              const std::string& modArchivePath, const std::string& chosenLocation) {
   RoomRequest r;
   r.gamePath = gamePath;
   r.gamePathIsInstaller = gamePathIsInstaller;
   r.modArchivePath = modArchivePath;
-  r.location = location;
+  r.chosen = chosenLocation;
+  r.location = installLocationOf(chosenLocation);
   const fs::path exeDir = pathFromUtf8(executableDir()).value_or(fs::path());
-  r.exeDir = pathToUtf8(exeDir);
   r.packageDir = pathToUtf8(packageDirFor(exeDir));
   r.tempDir = tempDirectory();
   if (gamePathIsInstaller || endsWithNoCase(gamePath, ".exe")) r.innoextract = findInnoextract(exeDir);
@@ -255,15 +249,20 @@ void RoomCheck::ask(const RoomRequest& request) {
 }
 
 bool RoomCheck::asked(const std::string& gamePath, bool gamePathIsInstaller, const std::string& modArchivePath,
-                      const std::string& location) const {
+                      const std::string& chosenLocation) const {
   std::lock_guard<std::mutex> lock(mutex);
   return wanted && wanted->gamePath == gamePath && wanted->gamePathIsInstaller == gamePathIsInstaller &&
-         wanted->modArchivePath == modArchivePath && wanted->location == location;
+         wanted->modArchivePath == modArchivePath && wanted->chosen == chosenLocation;
 }
 
 std::optional<RoomAnswer> RoomCheck::answer() const {
   std::lock_guard<std::mutex> lock(mutex);
   return latest;
+}
+
+bool RoomCheck::blocksInstall() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return latest && latest->blocksInstall();
 }
 
 bool RoomCheck::waitForAnswer() const {

@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -17,10 +18,11 @@ struct RoomRequest {
   std::string gamePath;
   bool gamePathIsInstaller = false;
   std::string modArchivePath;
+  std::string chosen;    // the folder the player chose; empty: the usual one
   std::string location;  // the installation folder
   // Settled where the environment is read (the UI thread), so that the
   // measuring thread reads none of it.
-  std::string exeDir, packageDir, tempDir, innoextract, sevenZip;
+  std::string packageDir, tempDir, innoextract, sevenZip;
 
   bool operator==(const RoomRequest&) const = default;
 };
@@ -38,11 +40,15 @@ struct RoomAnswer {
 // The sources' part of a request, read from the environment as the job
 // reads it: the package folder, the temporary folder, the tools.
 RoomRequest settleRoomRequest(const std::string& gamePath, bool gamePathIsInstaller,
-                              const std::string& modArchivePath, const std::string& location);
+                              const std::string& modArchivePath, const std::string& chosenLocation);
 
 // Works the answer out; keepGoing is asked while a listing runs, and
 // false ends it (the answer is then of no use).
 RoomAnswer measureRoom(const RoomRequest& request, const std::function<bool()>& keepGoing);
+
+// The path itself or the nearest of its parents where something exists;
+// empty when nothing does.
+std::filesystem::path nearestExisting(std::filesystem::path path);
 
 // "1,850": bytes as whole MB (MiB, rounded up), with thousands marks.
 std::string megabytesText(std::uint64_t bytes);
@@ -57,11 +63,14 @@ struct RoomCheck {
 
   // Asks for request's answer, unless it is the one asked last.
   void ask(const RoomRequest& request);
-  // Whether request is the one asked last (its sources part aside).
+  // Whether these choices are the ones asked last (what is settled from
+  // them aside): a frame then settles nothing.
   bool asked(const std::string& gamePath, bool gamePathIsInstaller, const std::string& modArchivePath,
-             const std::string& location) const;
+             const std::string& chosenLocation) const;
   // The answer to the request asked last, once it is ready.
   std::optional<RoomAnswer> answer() const;
+  // Whether that answer keeps Install disabled.
+  bool blocksInstall() const;
   // Waits until the answer to the request asked last is ready (screenshots,
   // tests); false when none was asked.
   bool waitForAnswer() const;

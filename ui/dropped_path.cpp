@@ -44,11 +44,12 @@ void takeDroppedPath(WizardState& state, const std::string& path) {
   state.browser.isOpen = false;
   state.page.store(WizardPage::GameFiles);
   state.dropNotice.clear();
-  switch (sourceKindOf(path)) {
+  const SourceKind kind = sourceKindOf(path);
+  switch (kind) {
     case SourceKind::Installer:
     case SourceKind::GameFolder:
       state.gamePath = path;
-      state.gamePathIsInstaller = sourceKindOf(path) == SourceKind::Installer;
+      state.gamePathIsInstaller = kind == SourceKind::Installer;
       break;
     case SourceKind::ModArchive:
     case SourceKind::ModFolder:

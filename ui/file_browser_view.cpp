@@ -74,16 +74,7 @@ bool pickableFile(const FileBrowser& b, const std::string& path) {
   return b.target == 1 ? endsWithNoCase(path, ".7z") : endsWithNoCase(path, ".exe");
 }
 
-constexpr const char* kBrowserButtons[] = {"Scroll Up", "Scroll Down", "Use This Folder", "Back"};
-
 }  // namespace
-
-bool browserButtonHasFocus(const FrameInput& in) {
-  for (const char* label : kBrowserButtons) {
-    if (in.focusId == focusIdOf(label)) return true;
-  }
-  return false;
-}
 
 void browserKey(WizardState& s, SDL_Keycode key) {
   FileBrowser& b = s.browser;
@@ -131,14 +122,13 @@ void browserTyped(WizardState& s, const std::string& text, std::uint32_t at) {
   }
   const std::string wanted = toLowerAscii(b.typed);
   const bool sameLetter = wanted.find_first_not_of(wanted[0]) == std::string::npos;
+  const std::string prefix = sameLetter ? wanted.substr(0, 1) : wanted;
   const int first = b.currentDir == kDrivesDir ? 0 : 1;  // never the parent entry
-  const int from = b.selected < first ? first : (sameLetter ? b.selected + 1 : b.selected);
-  for (int i = 0; i < count; ++i) {
-    const int index = first + ((from - first + i) % (count - first > 0 ? count - first : 1));
-    if (index >= count) break;
-    const std::string name = toLowerAscii(b.entries[static_cast<std::size_t>(index)].name);
-    const std::string& prefix = sameLetter ? wanted.substr(0, 1) : wanted;
-    if (name.rfind(prefix, 0) == 0) {
+  const int span = count - first;
+  const int from = b.selected < first ? 0 : b.selected - first + (sameLetter ? 1 : 0);
+  for (int i = 0; i < span; ++i) {
+    const int index = first + (from + i) % span;
+    if (toLowerAscii(b.entries[static_cast<std::size_t>(index)].name).rfind(prefix, 0) == 0) {
       b.selected = index;
       scrollToSelected(b);
       return;
@@ -221,17 +211,11 @@ void runFileBrowserView(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   const Button useFolder{{490, 402, 166, 28}, "Use This Folder", true, b.folderMode};
   const Button back{{664, 402, 110, 28}, "Back", false, true};
   for (const Button* x : {&up, &down, &useFolder, &back}) {
-    if (x == &useFolder && !b.folderMode) continue;
-    const int id = focusIdOf(x->label);
-    registerFocusable(in, id, x->enabled);
-    drawButton(r, *x, in.mouseX, in.mouseY);
-    drawFocusOutline(r, x->rect, in, id);
+    if (x != &useFolder || b.folderMode) drawFocusableButton(r, *x, in);
   }
-  // A click on a button, or Space or Enter on a focused one, presses it.
   if (b.isOpen) {
     const auto pressed = [&](const Button& x) {
-      if (!x.enabled || (&x == &useFolder && !b.folderMode)) return false;
-      return (in.clicked && pointInRect(x.rect, in.mouseX, in.mouseY)) || pressedByKey(in, focusIdOf(x.label), true);
+      return (&x != &useFolder || b.folderMode) && buttonPressed(in, x);
     };
     if (pressed(up)) {
       --b.scroll;

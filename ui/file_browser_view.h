@@ -29,5 +29,3 @@ void browserTyped(WizardState& state, const std::string& text, std::uint32_t at)
 // A pasted path: a folder opens, a file of the kind asked for is picked,
 // anything else is named as such in the browser.
 void browserPaste(WizardState& state, const std::string& text);
-// Whether one of the browser's buttons has the keyboard focus.
-bool browserButtonHasFocus(const FrameInput& input);

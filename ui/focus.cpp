@@ -40,6 +40,19 @@ void drawFocusOutline(SDL_Renderer* renderer, const SDL_Rect& widget, const Fram
   drawRect(renderer, widget.x - 3, widget.y - 3, widget.w + 6, widget.h + 6, kFocusOutline);
 }
 
+void drawFocusableButton(SDL_Renderer* renderer, const Button& button, FrameInput& in, int id) {
+  if (id == 0) id = focusIdOf(button.label);
+  registerFocusable(in, id, button.enabled);
+  drawButton(renderer, button, in.mouseX, in.mouseY);
+  drawFocusOutline(renderer, button.rect, in, id);
+}
+
+bool buttonPressed(FrameInput& in, const Button& button, int id) {
+  if (!button.enabled) return false;
+  if (in.clicked && pointInRect(button.rect, in.mouseX, in.mouseY)) return true;
+  return pressedByKey(in, id == 0 ? focusIdOf(button.label) : id, true);
+}
+
 void beginFocusScope(FrameInput& in, int scope) {
   if (in.focusScope != scope) {
     in.focusScope = scope;

@@ -27,6 +27,13 @@ bool pressedByKey(FrameInput& in, int id, bool isButton);
 // focus and the focus is shown.
 void drawFocusOutline(SDL_Renderer* renderer, const SDL_Rect& widget, const FrameInput& in, int id);
 
+// A push button: drawn, registered under id (its label's by default) and
+// outlined when focused; pressed by a click on it, or by Space or Enter
+// while it has the focus.
+struct Button;
+void drawFocusableButton(SDL_Renderer* renderer, const Button& button, FrameInput& in, int id = 0);
+bool buttonPressed(FrameInput& in, const Button& button, int id = 0);
+
 // Starts a frame for the page (or browser) scope: the focus goes when the
 // scope changed.
 void beginFocusScope(FrameInput& in, int scope);

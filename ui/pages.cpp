@@ -33,19 +33,8 @@ void panel(SDL_Renderer* r, int x, int y, int w, int h, Rgb outline) {
   drawRect(r, x, y, w, h, outline);
 }
 
-// A page button drawn and taking its place in the focus order.
-void button(SDL_Renderer* r, const Button& b, FrameInput& in) {
-  const int id = focusIdOf(b.label);
-  registerFocusable(in, id, b.enabled);
-  drawButton(r, b, in.mouseX, in.mouseY);
-  drawFocusOutline(r, b.rect, in, id);
-}
-
-// Pressed by a click, or by Space or Enter while it has the focus.
-bool hit(const Button& b, FrameInput& in) {
-  return b.enabled && ((in.clicked && pointInRect(b.rect, in.mouseX, in.mouseY)) ||
-                       pressedByKey(in, focusIdOf(b.label), true));
-}
+void button(SDL_Renderer* r, const Button& b, FrameInput& in) { drawFocusableButton(r, b, in); }
+bool hit(const Button& b, FrameInput& in) { return buttonPressed(in, b); }
 
 // A check-box row drawn and taking its place in the focus order.
 void checkbox(SDL_Renderer* r, FrameInput& in, int y, bool ticked, std::string_view label) {
@@ -68,9 +57,8 @@ constexpr Rgb kRefusalText{230, 100, 110};
 // while it is worked out. A new question is settled (its tools looked up)
 // only when the choices changed.
 std::optional<RoomAnswer> currentRoom(WizardState& s) {
-  const std::string location = installLocationOf(s.installLocation);
-  if (!s.room.asked(s.gamePath, s.gamePathIsInstaller, s.modArchivePath, location)) {
-    s.room.ask(settleRoomRequest(s.gamePath, s.gamePathIsInstaller, s.modArchivePath, location));
+  if (!s.room.asked(s.gamePath, s.gamePathIsInstaller, s.modArchivePath, s.installLocation)) {
+    s.room.ask(settleRoomRequest(s.gamePath, s.gamePathIsInstaller, s.modArchivePath, s.installLocation));
   }
   return s.room.answer();
 }
@@ -78,14 +66,10 @@ std::optional<RoomAnswer> currentRoom(WizardState& s) {
 // Where the browser for the location opens: the nearest folder above it
 // that exists.
 std::string locationBrowserStart(const std::string& location) {
-  std::optional<std::filesystem::path> p = pathFromUtf8(location);
+  const std::optional<std::filesystem::path> p = pathFromUtf8(location);
   if (!p) return {};
-  std::filesystem::path at = p->parent_path();
-  while (!at.empty() && !pathIsDir(pathToUtf8(at))) {
-    if (at.parent_path() == at) break;
-    at = at.parent_path();
-  }
-  return pathToUtf8(at);
+  const std::filesystem::path at = nearestExisting(p->parent_path());
+  return pathToUtf8(pathIsDir(pathToUtf8(at)) ? at : at.parent_path());
 }
 
 void welcomePage(SDL_Renderer* r) {
