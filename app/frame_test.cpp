@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <thread>
+#include <tuple>
 
 #include "app/wizard_state.h"
 #include "discovery/text_path.h"
@@ -235,30 +236,19 @@ TEST(FinishLaunch, CommandLineAndFolderFollowTheInstallation) {
   EnvGuard env;
   const char sep = pathSeparator();
   const std::string under = std::string("/base dir") + sep + "TKR-Native-Port";
-  struct Case {
-    const char* prefixVariable;
-    const char* chosen;
-    const char* installed;
-    std::string launched;
-  } cases[] = {
-      {nullptr, "", "", under},
-      {"/env prefix", "", "", "/env prefix"},
-      {"/env prefix", "/chosen", "", "/chosen"},
-      {"/env prefix", "/chosen", "/made", "/made"},
-  };
-  for (const Case& c : cases) {
-    env.set("LOCALAPPDATA", "/base dir");
-    if (c.prefixVariable) {
-      env.set("TKR_SETUP_PREFIX", c.prefixVariable);
-    } else {
-      env.unset("TKR_SETUP_PREFIX");
-    }
+  env.set("LOCALAPPDATA", "/base dir").unset("TKR_SETUP_PREFIX");
+  // TKR_SETUP_PREFIX (empty: unset) | chosen | installed | launched
+  const std::tuple<std::string, std::string, std::string, std::string> cases[] = {
+      {"", "", "", under}, {"/env", "", "", "/env"}, {"/env", "/chosen", "", "/chosen"},
+      {"/env", "/chosen", "/made", "/made"}};
+  for (const auto& [variable, chosen, installed, launched] : cases) {
+    if (!variable.empty()) env.set("TKR_SETUP_PREFIX", variable);
     WizardState state;
-    state.installLocation = c.chosen;
-    state.installedPrefix = c.installed;
+    state.installLocation = chosen;
+    state.installedPrefix = installed;
     const FinishLaunch launch = finishLaunchCommand(state);
-    EXPECT_EQ(launch.commandLine, "cmd.exe /C \"" + c.launched + sep + "Play.bat\"") << c.launched;
-    EXPECT_EQ(launch.workingDirectory, c.launched + sep + "game");
+    EXPECT_EQ(launch.commandLine, "cmd.exe /C \"" + launched + sep + "Play.bat\"") << launched;
+    EXPECT_EQ(launch.workingDirectory, launched + sep + "game");
   }
 }
 

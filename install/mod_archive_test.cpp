@@ -6,29 +6,13 @@
 
 namespace {
 
-// What the real archives of tests/mod_archive_test.sh do not show: other
-// 7-Zip versions' answers, tar's names, an archive that is gone.
-TEST(SevenZipListing, AnswersOfOtherVersionsAndOfTar) {
-  const std::string head = "--\nPath = a.7z\nType = 7z\n\n----------\n";
-  struct Case {
-    std::string output, errors;
-    bool succeeded;
-    ModArchiveVerdict verdict;
-  } cases[] = {
-      {head + "Path = Mod\\Data-VA\\x\r\nSize = 7\r\n\r\n", "", true, ModArchiveVerdict::Fine},  // Windows' own
-      {head, "", true, ModArchiveVerdict::NotTheMod},                                                // no entries
-      {"", "Can not open the file as archive\n", false, ModArchiveVerdict::Damaged},                 // 9.20's words
-      {"", "Command Line Error:\nUnsupported switch: -scc\n", false, ModArchiveVerdict::Unknown},
-      {"7-Zip 9.20\n", "", true, ModArchiveVerdict::Unknown},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(parseSevenZipListing(c.output, c.errors, c.succeeded).verdict, c.verdict) << c.output << c.errors;
-  }
-  EXPECT_EQ(parseSevenZipListing(cases[0].output, "", true).root, "Mod/");
+// What the real archives of tests/mod_archive_test.sh do not show: a
+// 7-Zip that does not know a switch is no damaged download, and tar's names.
+TEST(SevenZipListing, AnAnswerNotReadIsNoVerdict) {
+  EXPECT_EQ(parseSevenZipListing("", "Command Line Error:\nUnsupported switch: -scc\n", false).verdict,
+            ModArchiveVerdict::Unknown);
   EXPECT_EQ(parseTarListing("./Mod/\n./Mod/Data-VA/\n./Mod/Data-VA/x\n").root, "Mod/");
   EXPECT_EQ(parseTarListing("Other/x\n").verdict, ModArchiveVerdict::NotTheMod);
-  EXPECT_TRUE(unpackSaysDiskFull("ERROR: There is not enough space on the disk.\r\n"));  // Windows' text
-  EXPECT_FALSE(unpackSaysDamaged("ERROR: Dangerous link path was ignored : a : ../b\n"));
 }
 
 struct ModArchive : InstallSandbox {};

@@ -1,14 +1,10 @@
 #!/usr/bin/env bash
 # mod_archive_test.sh OUTDIR EXE CHILD [WINE SEVENZIP_EXE]
-# Broken mod downloads, made here from a real .7z, over an existing
-# installation: cut at half, a byte flipped inside the packed stream, a web
-# page saved under the archive's name, an empty file, another archive
-# without Data-VA, an encrypted one (its files, then its names too) and a
-# mod folder without Data-VA. Each ends with its
-# own ERROR line and exit code 1, leaves the installation's files as they
-# were and no scratch folder. On Linux Debian's 7zz unpacks; under WINE the
-# zip's 7zr.exe beside the setup is the only way to unpack (Wine has no
-# tar.exe), and the good archive first installs the mod with it.
+# Broken or wrong mod archives, made here from a real .7z, over an existing
+# installation: each ends with its own ERROR line and exit code 1, leaves
+# the installation's files as they were and no scratch folder. On Linux
+# Debian's 7zz unpacks; under WINE only the zip's 7zr.exe beside the setup
+# can (Wine has no tar.exe), and the good archive installs with it first.
 set -u
 out=$(realpath -m "$1"); exe=$(realpath "$2"); child=$(realpath "$3"); wine=${4:-}; seven=${5:-}
 . "$(dirname "$0")/install_check.sh"
@@ -81,6 +77,11 @@ while IFS='|' read -r name how line; do
     folder) archive="$out/other" ;;
   esac
   install "$name" "$(win "$archive")"
+  case $line in
+    damaged) line='ERROR: The mod archive "@A@" is damaged or incomplete (a download cut short?). Download it again, then run Setup again, or use Base Game.' ;;
+    not-mod) line='ERROR: "@A@" is not the Vestrova mod archive: it has no Data-VA folder. Choose SCI-7609-VA.7z, or use Base Game.' ;;
+    encrypted) line='ERROR: The mod archive "@A@" is encrypted: it needs a password. Choose SCI-7609-VA.7z as it was downloaded, or use Base Game.' ;;
+  esac
   want="[TKR-Setup] ${line//@A@/$(win "$archive")}"
   last=$(tail -n 1 "$name.log" | tr -d '\r')
   check "$name" "[ $rc -eq 1 ]"
@@ -92,14 +93,14 @@ while IFS='|' read -r name how line; do
   # other row ends before the base game is touched.
   [ "$how" = flip ] || check "$name" "! grep -qF 'Locating GOG Classic base files...' $name.log"
 done <<'ROWS'
-cut-at-half|half|ERROR: The mod archive "@A@" is damaged or incomplete (a download cut short?). Download it again, then run Setup again, or use Base Game.
-byte-flipped|flip|ERROR: The mod archive "@A@" is damaged or incomplete (a download cut short?). Download it again, then run Setup again, or use Base Game.
-web-page|page|ERROR: The mod archive "@A@" is damaged or incomplete (a download cut short?). Download it again, then run Setup again, or use Base Game.
-empty|empty|ERROR: The mod archive "@A@" is damaged or incomplete (a download cut short?). Download it again, then run Setup again, or use Base Game.
-no-data-va|other|ERROR: "@A@" is not the Vestrova mod archive: it has no Data-VA folder. Choose SCI-7609-VA.7z, or use Base Game.
-encrypted|encrypted|ERROR: The mod archive "@A@" is encrypted: it needs a password. Choose SCI-7609-VA.7z as it was downloaded, or use Base Game.
-encrypted-names|encrypted-names|ERROR: The mod archive "@A@" is encrypted: it needs a password. Choose SCI-7609-VA.7z as it was downloaded, or use Base Game.
-folder-without-data-va|folder|ERROR: "@A@" is not the Vestrova mod archive: it has no Data-VA folder. Choose SCI-7609-VA.7z, or use Base Game.
+cut-at-half|half|damaged
+byte-flipped|flip|damaged
+web-page|page|damaged
+empty|empty|damaged
+no-data-va|other|not-mod
+encrypted|encrypted|encrypted
+encrypted-names|encrypted-names|encrypted
+folder-without-data-va|folder|not-mod
 ROWS
 check rows "[ $rows -eq 8 ]"
 

@@ -21,28 +21,14 @@ compare() {  # compare TAG: every page, as the environment now stands
     fi
   done
 }
-# same_pixels A B [TOP:BOTTOM]: two BMPs alike, byte for byte, but for the
-# rows from TOP up to BOTTOM.
+# same_pixels A B [TOP:BOTTOM]: two BMPs (860 pixels of 4 bytes a row,
+# bottom row first) alike but for the rows from TOP up to BOTTOM.
 same_pixels() {
-  python3 - "$@" <<'PY'
-import struct, sys
-a, b = (open(p, 'rb').read() for p in sys.argv[1:3])
-if len(a) != len(b) or a[:54] != b[:54]:
-    sys.exit(1)
-skip = range(0)
-if len(sys.argv) > 3 and sys.argv[3]:
-    top, bottom = map(int, sys.argv[3].split(':'))
-    skip = range(top, bottom)
-start = struct.unpack_from('<I', a, 10)[0]
-width, height = struct.unpack_from('<ii', a, 18)
-stride = (width * struct.unpack_from('<H', a, 28)[0] // 8 + 3) & ~3
-for row in range(abs(height)):
-    y = abs(height) - 1 - row if height > 0 else row
-    at = start + row * stride
-    if y not in skip and a[at:at + stride] != b[at:at + stride]:
-        sys.exit(1)
-sys.exit(0 if a[:start] == b[:start] else 1)
-PY
+  local start top=${3%:*} bottom=${3#*:}
+  start=$(od -An -t u4 -j 10 -N 4 "$1" | tr -d ' ')
+  [ -n "$3" ] || { top=0; bottom=0; }
+  cmp -l "$1" "$2" 2>&1 | awk -v lo=$((start + (520 - bottom) * 3440)) -v hi=$((start + (520 - top) * 3440)) \
+    '$1 !~ /^[0-9]+$/ || $1 <= lo || $1 > hi { bad = 1 } END { exit bad }'
 }
 runner=("$@")
 compare default

@@ -1,13 +1,8 @@
 #!/usr/bin/env python3
-"""stand_in_setup.py PROGRAM INSTALLER OUT
-
-Writes OUT: the 64-bit PROGRAM (a stand-in whose outcome a test sets) that
-carries INSTALLER's setup data, so that innoextract reads it as it reads
-INSTALLER, and the system runs PROGRAM. The loader's table of offsets is
-appended after PROGRAM with every offset moved along with the data, and is
-pointed to from the place in the DOS header where the oldest installers
-keep that pointer (bytes 0x30 to 0x3b, which nothing else reads).
-"""
+# stand_in_setup.py PROGRAM INSTALLER OUT: OUT is PROGRAM (a stand-in) with
+# INSTALLER's setup data after it, which innoextract reads as INSTALLER's.
+# The loader's table, its offsets moved, is pointed to from DOS header bytes
+# 0x30-0x3b, where the oldest installers keep that pointer.
 import struct
 import sys
 import zlib
