@@ -93,7 +93,7 @@ bool applyKeysAndWheel(WizardState& state, FrameInput& input) {
   for (int i = 0; i < input.queuedCount; ++i) {
     const FrameInput::KeyOrWheel& k = input.queued[i];
     if (k.escape) {
-      if (state.running.load()) continue;
+      if (state.job.running.load()) continue;
       if (browser.isOpen) {
         browser.isOpen = false;
       } else if (!k.repeated) {
@@ -183,7 +183,7 @@ void feedEvent(FrameInput& input, const SDL_Event& event) {
 NavigationBar buildNavigationBar(const WizardState& state) {
   const int page = state.page.load();
   const bool browserClosed = !state.browser.isOpen;
-  const bool running = state.running.load();
+  const bool running = state.job.running.load();
   NavigationBar bar;
   bar.back = {{530, 477, 96, 30}, "< Back", false, browserClosed && (page == 1 || page == 2)};
   const char* nextLabel = page == 2 ? "Install" : page == 4 ? "Finish" : "Next >";
@@ -203,6 +203,10 @@ FinishLaunch finishLaunchCommand(const WizardState& state) {
 }
 
 bool runFrame(SDL_Renderer* renderer, WizardState& state, FrameInput& input) {
+  // The job's success moves the wizard on to the Complete page.
+  if (state.page.load() == WizardPage::Installing && state.job.succeeded.load()) {
+    state.page.store(WizardPage::Complete);
+  }
   // The focus belongs to one page, or to the browser over it.
   beginFocusScope(input, state.page.load() * 2 + (state.browser.isOpen ? 1 : 0));
   bool keepGoing = applyKeysAndWheel(state, input);

@@ -44,7 +44,7 @@ TEST(NavigationBar, LabelsAndEnabledRules) {
     WizardState s;
     s.page = c.page;
     if (c.gamePathSet) s.gamePath = "x";
-    s.running = c.running;
+    s.job.running = c.running;
     const NavigationBar bar = buildNavigationBar(s);
     SCOPED_TRACE(c.page);
     EXPECT_EQ(bar.back.label, "< Back");
@@ -152,16 +152,16 @@ TEST(Transitions, InstallHandsOffToOneWorker) {
   EXPECT_EQ(w.state.page.load(), WizardPage::Installing);
   waitForInstallWorker(w.state);
   testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(w.state.running.load());
-  EXPECT_FALSE(w.state.logLines.empty());
+  EXPECT_FALSE(w.state.job.running.load());
+  EXPECT_FALSE(w.state.job.logLines.empty());
 }
 
 TEST(Events, EscapeEndsClosesTheBrowserOrIsIgnoredWhileRunning) {
   Wizard w;
-  w.state.running = true;
+  w.state.job.running = true;
   EXPECT_TRUE(w.frame({key(SDLK_ESCAPE)}));
   EXPECT_TRUE(w.frame({key(SDLK_a)}));
-  w.state.running = false;
+  w.state.job.running = false;
   w.state.browser.isOpen = true;
   EXPECT_TRUE(w.frame({key(SDLK_ESCAPE)}));
   EXPECT_FALSE(w.state.browser.isOpen);
@@ -178,7 +178,7 @@ TEST(Events, EscapeEndsClosesTheBrowserOrIsIgnoredWhileRunning) {
 
 TEST(Events, WindowCloseEndsEvenWhileRunning) {
   Wizard w;
-  w.state.running = true;
+  w.state.job.running = true;
   w.state.page = 3;
   EXPECT_FALSE(w.frame({quit()}));
 }
@@ -245,7 +245,7 @@ TEST(FinishLaunch, CommandLineAndFolderFollowTheInstallation) {
     if (!variable.empty()) env.set("TKR_SETUP_PREFIX", variable);
     WizardState state;
     state.installLocation = chosen;
-    state.installedPrefix = installed;
+    state.job.installedPrefix = installed;
     const FinishLaunch launch = finishLaunchCommand(state);
     EXPECT_EQ(launch.commandLine, "cmd.exe /C \"" + launched + sep + "Play.bat\"") << launched;
     EXPECT_EQ(launch.workingDirectory, launched + sep + "game");

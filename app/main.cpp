@@ -9,7 +9,9 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/command_options.h"
 #include "app/frame.h"
 #include "app/wizard_state.h"
 #include "install/locations.h"
@@ -173,31 +175,36 @@ int main(int argc, char** argv) {
   // The state lives until the process ends: a window close may come while
   // the detached worker still runs, and the process waits for it below.
   limitLibrarySearch();
-  // --uninstall [/S] [FOLDER]: FOLDER names the installation to remove.
-  bool uninstall = false, quiet = false;
-  std::string folder;
-  for (int i = 1; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--uninstall") {
-      uninstall = true;
-    } else if (arg == "/S" || arg == "/s") {
-      quiet = true;
-    } else if (uninstall && folder.empty()) {
-      folder = arg;
-    }
+  ignoreBrokenPipe();
+  // The command line is read before anything is looked at or written.
+  const CommandOptions options = parseCommandOptions(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
+  switch (options.action) {
+    case CommandOptions::Action::Help:
+      std::fputs(usageText().c_str(), stdout);
+      return 0;
+    case CommandOptions::Action::Version:
+      std::printf("%s\n", kSetupVersionLine);
+      return 0;
+    case CommandOptions::Action::Uninstall:
+      // --uninstall [/S] [FOLDER]: FOLDER names the installation to remove.
+      return runUninstaller(options.uninstallQuiet, options.uninstallFolder, envValue("TKR_SETUP_SCREENSHOT"));
+    default:
+      break;
   }
-  if (uninstall) {
-    ignoreBrokenPipe();
-    return runUninstaller(quiet, folder, envValue("TKR_SETUP_SCREENSHOT"));
+  if (!options.error.empty()) {
+    std::fprintf(stderr, "%s\n", options.error.c_str());
+    return 2;
   }
   static WizardState state;
-  ignoreBrokenPipe();
   // Ctrl+C, a closed console or terminal, SIGTERM: the job stops and takes
   // its work back before the process ends.
   catchStopSignals();
   state.autoDetectSources();
   // A reinstall goes where the game was installed before.
   state.installLocation = reinstallLocation();
+  // What the command line says wins over what was found and what the
+  // automation variables said.
+  applyCommandOptions(options, state);
 
   const std::optional<std::string> screenshotPath = envValue("TKR_SETUP_SCREENSHOT");
   if (std::optional<std::string> step = envValue("TKR_SETUP_STEP")) {
@@ -207,9 +214,9 @@ int main(int argc, char** argv) {
       state.gamePathIsInstaller = true;
     }
   }
-  if (envValue("TKR_SETUP_AUTORUN")) {
+  if (options.action == CommandOptions::Action::Install || envValue("TKR_SETUP_AUTORUN")) {
     state.runInstallation();
-    return state.succeeded.load() ? 0 : 1;
+    return state.job.succeeded.load() ? 0 : 1;
   }
 
   const int code = runWindow(state, screenshotPath);

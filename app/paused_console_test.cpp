@@ -55,7 +55,7 @@ TEST_F(PausedConsole, FramesGoOnWhileTheLogCannotBePrintedAndTheLinesKeepTheirOr
     longest = std::max(longest, Clock::now() - start);
     std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
-  const bool blockedWhileFramesRan = w.state.running.load();
+  const bool blockedWhileFramesRan = w.state.job.running.load();
   waitForInstallWorker(w.state);
 
   std::fflush(stdout);
@@ -67,9 +67,9 @@ TEST_F(PausedConsole, FramesGoOnWhileTheLogCannotBePrintedAndTheLinesKeepTheirOr
 
   EXPECT_TRUE(blockedWhileFramesRan);
   EXPECT_LT(longest, std::chrono::milliseconds(500));
-  ASSERT_TRUE(w.state.succeeded.load());
+  ASSERT_TRUE(w.state.job.succeeded.load());
   std::string expected;
-  for (const std::string& line : w.state.logLines) expected += "[TKR-Setup] " + line + "\n";
+  for (const std::string& line : w.state.job.logLines) expected += "[TKR-Setup] " + line + "\n";
   EXPECT_EQ(printed.substr(filled), expected);
 }
 

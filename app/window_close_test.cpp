@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "app/frame.h"
+#include "app/wizard_state.h"
 #include "install/install_run.h"
 #include "platform/child_process.h"
 #include "platform/stop.h"
@@ -89,11 +90,11 @@ struct WindowClose : InstallSandbox {
   // After a stop: the scratch folder is gone, the lock is free, and a run
   // with quick tools completes the installation.
   void expectStoppedThenCompletes(WizardState& stopped) {
-    EXPECT_FALSE(stopped.succeeded.load());
-    EXPECT_FALSE(stopped.running.load());
+    EXPECT_FALSE(stopped.job.succeeded.load());
+    EXPECT_FALSE(stopped.job.running.load());
     {
-      std::lock_guard<std::mutex> lock(stopped.logMutex);
-      EXPECT_EQ(stopped.statusText, kStoppedLine) << output;
+      std::lock_guard<std::mutex> lock(stopped.job.logMutex);
+      EXPECT_EQ(stopped.job.statusText, kStoppedLine) << output;
     }
     EXPECT_FALSE(fs::exists(workDir()));
     InstallLock lock;
@@ -101,14 +102,13 @@ struct WindowClose : InstallSandbox {
     lock.release();
     clearStopRequest();
     env.unset("TKR_CHILD_SLEEP_MS").unset("TKR_CHILD_PID");
-    state.page.store(WizardPage::Installing);
-    state.gamePath = stopped.gamePath;
-    state.gamePathIsInstaller = true;
-    state.modArchivePath = stopped.modArchivePath;
+    choices.gamePath = stopped.gamePath;
+    choices.gamePathIsInstaller = true;
+    choices.modArchivePath = stopped.modArchivePath;
     // Under Wine a tool ended a moment ago may still hold on for a while
     // (a run right after it then fails once): polled, a few runs at most.
-    for (int run = 0; run == 0 || (run < 5 && !state.succeeded.load()); ++run) install();
-    EXPECT_TRUE(state.succeeded.load()) << output;
+    for (int run = 0; run == 0 || (run < 5 && !report.succeeded.load()); ++run) install();
+    EXPECT_TRUE(report.succeeded.load()) << output;
     EXPECT_TRUE(fs::exists(gameDir() / "Data-VA/Maps/va.rvm"));
   }
 };
@@ -154,16 +154,16 @@ TEST_F(WindowClose, AtEveryStepTheJobStopsOrHasFinished) {
     int closedAt = 0;
     const auto stopped = installAndClose([&](const WizardState& s) {
       // (running is set by the worker itself, so it may not be true yet.)
-      if (s.progress.load() < closeAt && s.workerActive.load()) return false;
+      if (s.job.progress.load() < closeAt && s.workerActive.load()) return false;
       // The step the bar is in: between two step values it moves.
       closedAt = 100;
       if (s.workerActive.load()) {
-        for (int step : {10, 20, 40, 55, 68, 80, 90}) closedAt = s.progress.load() >= step ? step : closedAt;
+        for (int step : {10, 20, 40, 55, 68, 80, 90}) closedAt = s.job.progress.load() >= step ? step : closedAt;
       }
       return true;
     });
     closedDuring.insert(closedAt);
-    if (stopped->succeeded.load()) {
+    if (stopped->job.succeeded.load()) {
       EXPECT_FALSE(fs::exists(workDir()));
       EXPECT_TRUE(fs::exists(gameDir() / "Data-VA/Maps/va.rvm"));
     } else {

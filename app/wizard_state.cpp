@@ -1,22 +1,20 @@
 #include "app/wizard_state.h"
 
 #include <chrono>
-#include <cstdio>
 #include <thread>
 
-void WizardState::logLine(const std::string& line) {
-  // Printing may block (a paused console, a pipe nobody reads): it happens
-  // under printMutex alone, which keeps the printed order, never under
-  // logMutex, which every frame of the Installing page takes.
-  std::lock_guard<std::mutex> printing(printMutex);
-  {
-    std::lock_guard<std::mutex> lock(logMutex);
-    logLines.push_back(line);
-    if (logLines.size() > kLogLinesKept) logLines.erase(logLines.begin());
-    statusText = line;
-  }
-  std::fprintf(stdout, "[TKR-Setup] %s\n", line.c_str());
-  std::fflush(stdout);
+InstallChoices WizardState::installChoices() const {
+  InstallChoices c;
+  c.gamePath = gamePath;
+  c.gamePathIsInstaller = gamePathIsInstaller;
+  c.modArchivePath = modArchivePath;
+  c.installLocation = installLocation;
+  c.languageIndex = languageIndex;
+  c.enableCoop = enableCoop;
+  c.createShortcuts = createShortcuts;
+  c.enableAdultContent = enableAdultContent;
+  c.logFile = logFile;
+  return c;
 }
 
 void installWorker(WizardState* state) {

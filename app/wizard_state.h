@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "install/install_job.h"
 #include "install/room.h"
 #include "ui/file_browser.h"
 
@@ -13,18 +14,6 @@
 namespace WizardPage {
 enum : int { Welcome = 0, GameFiles = 1, Options = 2, Installing = 3, Complete = 4 };
 }
-
-struct Language {
-  const char* label;
-  const char* code;
-};
-inline constexpr int kLanguageCount = 6;
-inline constexpr Language kLanguages[kLanguageCount] = {
-    {"Auto", "auto"},         {"English", "en"}, {"Deutsch", "de"},
-    {"Francais", "fr"},       {"Polski", "pl"},  {"Russkiy", "ru"},
-};
-
-inline constexpr std::size_t kLogLinesKept = 12;
 
 struct WizardState {
   std::atomic<int> page{WizardPage::Welcome};
@@ -36,19 +25,16 @@ struct WizardState {
   bool enableAdultContent = false;
   bool launchAfterFinish = true;
   int languageIndex = 0;
-  std::atomic<int> progress{0};
-  std::atomic<bool> running{false};
-  std::atomic<bool> succeeded{false};
-  std::mutex logMutex;   // the kept lines and the status; the frame loop takes it
-  std::mutex printMutex;  // the order of the printed lines; held while printing
-  std::vector<std::string> logLines;
-  std::string statusText = "Ready to install.";
+  // The install job's own record: its bar, its lines, its result. The
+  // frame reads it; the job alone writes it.
+  InstallReport job;
   FileBrowser browser;
   // The installation folder the player chose (or a reinstall found); empty:
   // the usual one (TKR_SETUP_PREFIX, else %LOCALAPPDATA%\TKR-Native-Port).
   std::string installLocation;
-  // The folder the job installed into, set once it has succeeded.
-  std::string installedPrefix;
+  // The log file the job writes (--log); empty: a new one in the
+  // temporary folder.
+  std::string logFile;
   // The name of a file or folder dropped on the window that is no source
   // Setup knows; the Game Files page says so.
   std::string dropNotice;
@@ -61,11 +47,14 @@ struct WizardState {
   std::atomic<bool> workerActive{false};
 
   // Records one progress line, keeps the last 12, and echoes it to stdout.
-  void logLine(const std::string& line);
+  void logLine(const std::string& line) { job.logLine(line); }
   // Fills gamePath, gamePathIsInstaller and modArchivePath where it can.
   void autoDetectSources();
-  // The installation job, on the worker thread or, unattended, the main thread.
-  void runInstallation();
+  // What the pages chose, as the install job takes it.
+  InstallChoices installChoices() const;
+  // The installation job on these choices, on the worker thread or,
+  // unattended, the main thread.
+  void runInstallation() { runInstallJob(installChoices(), job); }
 };
 
 // The worker thread's entry point.

@@ -4,6 +4,10 @@
 
 #include <string>
 
+#include "tests/install_fixture.h"
+#include "platform/ini_file.h"
+#include "tests/wizard_driver.h"
+
 namespace {
 
 TEST(WizardState, StartsWithTheDocumentedChoices) {
@@ -17,11 +21,11 @@ TEST(WizardState, StartsWithTheDocumentedChoices) {
   EXPECT_FALSE(s.enableAdultContent);
   EXPECT_TRUE(s.launchAfterFinish);
   EXPECT_STREQ(kLanguages[s.languageIndex].label, "Auto");
-  EXPECT_EQ(s.progress.load(), 0);
-  EXPECT_FALSE(s.running.load());
-  EXPECT_FALSE(s.succeeded.load());
-  EXPECT_EQ(s.statusText, "Ready to install.");
-  EXPECT_TRUE(s.logLines.empty());
+  EXPECT_EQ(s.job.progress.load(), 0);
+  EXPECT_FALSE(s.job.running.load());
+  EXPECT_FALSE(s.job.succeeded.load());
+  EXPECT_EQ(s.job.statusText, "Ready to install.");
+  EXPECT_TRUE(s.job.logLines.empty());
   EXPECT_FALSE(s.browser.isOpen);
 }
 
@@ -41,11 +45,11 @@ TEST(LogLine, KeepsTheLastTwelveAndEchoesEveryLine) {
   s.logLine("");
   const std::string out = testing::internal::GetCapturedStdout();
 
-  ASSERT_EQ(s.logLines.size(), 12u);
-  EXPECT_EQ(s.logLines.front(), "line 3");
-  EXPECT_EQ(s.logLines[10], "line 13");
-  EXPECT_EQ(s.logLines.back(), "");
-  EXPECT_EQ(s.statusText, "");
+  ASSERT_EQ(s.job.logLines.size(), 12u);
+  EXPECT_EQ(s.job.logLines.front(), "line 3");
+  EXPECT_EQ(s.job.logLines[10], "line 13");
+  EXPECT_EQ(s.job.logLines.back(), "");
+  EXPECT_EQ(s.job.statusText, "");
   std::string expected;
   for (int i = 1; i <= 13; ++i) expected += "[TKR-Setup] line " + std::to_string(i) + "\n";
   expected += "[TKR-Setup] \n";
@@ -57,9 +61,32 @@ TEST(LogLine, ThirteenCallsKeepLinesTwoToThirteen) {
   testing::internal::CaptureStdout();
   for (int i = 1; i <= 13; ++i) s.logLine(std::to_string(i));
   testing::internal::GetCapturedStdout();
-  ASSERT_EQ(s.logLines.size(), 12u);
-  for (int i = 0; i < 12; ++i) EXPECT_EQ(s.logLines[i], std::to_string(i + 2));
-  EXPECT_EQ(s.statusText, "13");
+  ASSERT_EQ(s.job.logLines.size(), 12u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(s.job.logLines[i], std::to_string(i + 2));
+  EXPECT_EQ(s.job.statusText, "13");
+}
+
+struct InstallHandOff : InstallSandbox {};
+
+// The worker runs the job on what the pages chose; the process can wait
+// for it, and the next frame shows the Complete page.
+TEST_F(InstallHandOff, TheWorkerRunsTheJobAndTheFrameMovesOnOnceItSucceeded) {
+  root.write("src/Data/a.rvk");
+  Wizard w;
+  w.state.gamePath = root.subStr("src");
+  w.state.enableCoop = false;
+  w.state.logFile = root.subStr("hand-off.log");
+  w.state.page = WizardPage::Installing;
+  testing::internal::CaptureStdout();
+  startInstallWorker(w.state);
+  waitForInstallWorker(w.state);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(w.state.job.succeeded.load());
+  EXPECT_EQ(w.state.job.logPath, root.subStr("hand-off.log"));
+  EXPECT_NE(readTextFile(root.sub("prefix/game/Tkr.ini")).find("coop = 0"), std::string::npos);
+  EXPECT_EQ(w.state.page.load(), WizardPage::Installing);
+  w.frame();
+  EXPECT_EQ(w.state.page.load(), WizardPage::Complete);
 }
 
 }  // namespace

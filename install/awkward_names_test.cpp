@@ -37,11 +37,11 @@ TEST_F(AwkwardNames, SpecialCharactersInEveryPath) {
   const fs::path archive = root.write(name + "/dl %TEMP% !x!/SCI-7609-VA (1).7z");
   env.set("TKR_CHILD_DATA_innoextract", "Thrask Kovarra Classic/Data/Maps/m & n.rvm")
       .set("TKR_CHILD_DATA_7z", "Vestrova/Data-VA/Maps/va ^ 1.rvm");
-  state.gamePath = pathToUtf8(installer);
-  state.gamePathIsInstaller = true;
-  state.modArchivePath = pathToUtf8(archive);
+  choices.gamePath = pathToUtf8(installer);
+  choices.gamePathIsInstaller = true;
+  choices.modArchivePath = pathToUtf8(archive);
   install();
-  EXPECT_TRUE(state.succeeded.load()) << output;
+  EXPECT_TRUE(report.succeeded.load()) << output;
   const fs::path game = prefix(name) / "game";
   EXPECT_TRUE(fs::exists(game / "Data/Maps/m & n.rvm"));
   EXPECT_TRUE(fs::exists(game / "Data-VA/Maps/va ^ 1.rvm"));
@@ -67,14 +67,14 @@ TEST_F(AwkwardNames, PathsOf250AndOver260Characters) {
     if (folder.back() == '/') folder.back() = 'l';
     moveInto(folder);
     root.write(folder + "/src/Data/Maps/m.rvm", "map");
-    state.gamePath = root.subStr(folder + "/src");
+    choices.gamePath = root.subStr(folder + "/src");
     const fs::path target = prefix(folder) / "game/Data/Maps/m.rvm";
     ASSERT_EQ(pathToUtf8(target).size(), length);
     install();
     EXPECT_FALSE(fs::exists(workDir()));
-    EXPECT_FALSE(state.running.load());
+    EXPECT_FALSE(report.running.load());
     if (length < 260 || !installPathLimit()) {
-      EXPECT_TRUE(state.succeeded.load()) << output;
+      EXPECT_TRUE(report.succeeded.load()) << output;
       EXPECT_EQ(readTextFile(target), "map");
     } else {
       // Where the system refuses long paths the run says so before it

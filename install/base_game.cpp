@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
 #include "discovery/text_path.h"
 #include "install/copy_pool.h"
 #include "install/folder_watch.h"
@@ -50,13 +50,14 @@ bool isDirectory(const fs::path& p) {
   return !p.empty() && fs::is_directory(p, ec);
 }
 
-// "innoextract 1.9": the first line of its --version, or a plain name.
+// "innoextract 1.9": the first line of its --version; empty when it
+// gives none.
 std::string innoextractVersion(const std::string& innoextract) {
   ChildWatch watch;
   watch.keepOutput = true;
   const ChildOutcome outcome = runProcessWatched("\"" + innoextract + "\" --version", "", watch);
   std::string line = outcome.output.substr(0, outcome.output.find_first_of("\r\n"));
-  if (!outcome.succeeded || line.rfind("innoextract ", 0) != 0) return "This innoextract";
+  if (!outcome.succeeded || line.rfind("innoextract ", 0) != 0) return {};
   return line;
 }
 
@@ -85,7 +86,7 @@ bool scratchVolumeFull(const fs::path& folder) {
 // the ERROR line that ends the job, or nothing once the files are out.
 // byInnoextract tells which tool succeeded; traces holds what the machine
 // looked like before the installer itself ran.
-std::optional<std::string> extractInstaller(WizardState& state, InstallRun& run, bool& byInnoextract,
+std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& run, bool& byInnoextract,
                                             InstallerTraces& traces) {
   const fs::path extractDir = run.workDir / "gog-ext";
   std::error_code ec;
@@ -95,21 +96,26 @@ std::optional<std::string> extractInstaller(WizardState& state, InstallRun& run,
   const std::string innoextract = findInnoextract(run.exeDir);
   InstallerListing files;
   std::string newerSetup;  // said before the failure line when nothing else works
+  // Asked once: the log names it, and a refusal below names it too.
+  const std::string version = innoextract.empty() ? std::string() : innoextractVersion(innoextract);
+  const std::string innoextractName = version.empty() ? std::string("This innoextract") : version;
+  noteTool(report, "innoextract", innoextract, version);
   if (!innoextract.empty()) {
     // The installer's header says how much the extraction writes: a
     // scratch drive without that room fails now, not once it is full.
-    files = listInstaller(innoextract, state.gamePath, [] { return !stopRequested(); });
+    files = listInstaller(innoextract, run.choices.gamePath, [] { return !stopRequested(); });
     const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(extractDir));
+    if (files.listed) noteRoom(report, "unpacking the GOG installer needs", extractDir, files.bytes, free);
     if (files.listed && free && files.bytes > *free) return scratchSpaceLine(run.workDir, files.bytes, *free);
 
-    state.logLine("Extracting GOG installer via innoextract...");
+    report.logLine("Extracting GOG installer via innoextract...");
     // The bar follows the bytes in the output folder against the listing.
-    StepProgress bar(state.progress, 20, 40, files.bytes);
+    StepProgress bar(report.progress, 20, 40, files.bytes);
     FolderWatch watch(extractDir, &bar);
     ChildWatch extraction;
     extraction.keepErrors = true;
     extraction.keepGoing = [&watch] { return watch.keepGoing(); };
-    const ChildOutcome extracted = runProcessWatched(innoextractCommand(innoextract, out, state.gamePath), "", extraction);
+    const ChildOutcome extracted = runProcessWatched(innoextractCommand(innoextract, out, run.choices.gamePath), "", extraction);
     if (stopRequested()) return std::string(kStoppedLine);
     const ExtractionReport report = readExtractionErrors(extracted.errors, extracted.succeeded);
     switch (report.fault) {
@@ -122,7 +128,7 @@ std::optional<std::string> extractInstaller(WizardState& state, InstallRun& run,
       case ExtractionFault::ChecksumMismatch:
         // The installer itself cannot succeed on a broken download either
         // (it would wait for the missing part for ever).
-        return brokenDownloadLine(report, state.gamePath);
+        return brokenDownloadLine(report, run.choices.gamePath);
       case ExtractionFault::WriteFailed:
         if (scratchVolumeFull(extractDir)) {
           fs::remove_all(extractDir, ec);
@@ -132,27 +138,27 @@ std::optional<std::string> extractInstaller(WizardState& state, InstallRun& run,
         }
         break;
       case ExtractionFault::NewerSetup:
-        newerSetup = innoextractVersion(innoextract) + " cannot read the GOG installer \"" + state.gamePath +
+        newerSetup = innoextractName + " cannot read the GOG installer \"" + run.choices.gamePath +
                      "\": it was made by a newer Inno Setup (setup data version " + report.setupVersion + ").";
         break;
       case ExtractionFault::Other:
         break;
     }
   }
-  state.logLine("Running GOG installer silently (please wait)...");
+  report.logLine("Running GOG installer silently (please wait)...");
   traces.record();
   // An installer that writes nothing into its folder for the stall limit
   // waits for something nobody will give it: it is ended.
-  StepProgress bar(state.progress, 20, 40, files.bytes);
+  StepProgress bar(report.progress, 20, 40, files.bytes);
   FolderWatch watch(extractDir, &bar, installerStallLimit);
-  const ChildOutcome installed = watch.run(silentInstallerCommand(state.gamePath, out));
+  const ChildOutcome installed = watch.run(silentInstallerCommand(run.choices.gamePath, out));
   if (installed.succeeded) {
     run.sourceDir = extractDir;
     return std::nullopt;
   }
   if (stopRequested()) return std::string(kStoppedLine);
-  if (watch.stalled) return stalledLine(state.gamePath);
-  if (!newerSetup.empty()) state.logLine(newerSetup);
+  if (watch.stalled) return stalledLine(run.choices.gamePath);
+  if (!newerSetup.empty()) report.logLine(newerSetup);
   return std::string("ERROR: Failed to extract GOG .exe. Try pointing to an installed GOG folder.");
 }
 
@@ -199,16 +205,16 @@ fs::path findGameData(fs::path& sourceDir, bool alsoInApp) {
 
 namespace {
 
-bool acquireBaseGameWith(WizardState& state, InstallRun& run, InstallerTraces& traces, const fs::path& extractDir) {
-  run.sourceDir = pathFromUtf8(state.gamePath).value_or(fs::path());
-  const bool installer = state.gamePathIsInstaller || endsWithNoCase(state.gamePath, ".exe");
+bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces& traces, const fs::path& extractDir) {
+  run.sourceDir = pathFromUtf8(run.choices.gamePath).value_or(fs::path());
+  const bool installer = run.choices.gamePathIsInstaller || endsWithNoCase(run.choices.gamePath, ".exe");
   bool byInnoextract = false;
   const auto fail = [&](std::string_view line) {
     traces.undo(extractDir);
-    return failInstall(state, run, line);
+    return failInstall(report, run, line);
   };
   if (installer) {
-    if (const std::optional<std::string> failure = extractInstaller(state, run, byInnoextract, traces)) {
+    if (const std::optional<std::string> failure = extractInstaller(report, run, byInnoextract, traces)) {
       return fail(*failure);
     }
   }
@@ -233,13 +239,13 @@ bool acquireBaseGameWith(WizardState& state, InstallRun& run, InstallerTraces& t
   {
     WritePlan plan;
     if (targetsNew) plan.absent.push_back("game/Data");
-    if (const std::optional<WalkError> error = describeRun(state, run, sourceData, renamed, plan, base)) {
+    if (const std::optional<WalkError> error = describeRun(run, sourceData, renamed, plan, base)) {
       return fail(unreadableFolderLine(*error));
     }
-    if (const std::optional<std::string> error = spaceNeedError(run, sumWrites(plan, absolutePrefix(run.prefixDir)))) {
+    if (const std::optional<std::string> error = spaceNeedError(report, run, sumWrites(plan, absolutePrefix(run.prefixDir)))) {
       return fail(*error);
     }
-    if (const std::optional<std::string> error = modScratchSpaceError(run)) return fail(*error);
+    if (const std::optional<std::string> error = modScratchSpaceError(report, run)) return fail(*error);
     // The base files come first in the plan. Where the whole folder may
     // move, their names are noted now for the record.
     for (std::size_t i = 0; i < base.taken; ++i) {
@@ -249,12 +255,12 @@ bool acquireBaseGameWith(WizardState& state, InstallRun& run, InstallerTraces& t
     }
   }
 
-  state.progress.store(40);
+  report.progress.store(40);
   // The bar goes on to the value of the step after this one.
-  const bool modArchive = !state.modArchivePath.empty() && !pathIsDir(state.modArchivePath);
-  const int next = modArchive ? 55 : !modFolderRoot(state.modArchivePath).empty() ? 68 : 80;
-  StepProgress bar(state.progress, 40, next, baseBytes);
-  state.logLine("Copying GOG Data/*.rvk and base assets...");
+  const bool modArchive = !run.choices.modArchivePath.empty() && !pathIsDir(run.choices.modArchivePath);
+  const int next = modArchive ? 55 : !modFolderRoot(run.choices.modArchivePath).empty() ? 68 : 80;
+  StepProgress bar(report.progress, 40, next, baseBytes);
+  report.logLine("Copying GOG Data/*.rvk and base assets...");
   // Extracted files that all go into a game folder that is not there yet
   // go in one rename of their folder; otherwise file by file.
   bool moved = false;
@@ -279,20 +285,20 @@ bool acquireBaseGameWith(WizardState& state, InstallRun& run, InstallerTraces& t
     if (failure) return fail(*failure);
   }
   traces.undo(extractDir);
-  state.logLine("Copied " + std::to_string(copied) + " base file(s) from GOG copy.");
+  report.logLine("Copied " + std::to_string(copied) + " base file(s) from GOG copy.");
   return true;
 }
 
 }  // namespace
 
-bool acquireBaseGame(WizardState& state, InstallRun& run) {
+bool acquireBaseGame(InstallReport& report, InstallRun& run) {
   // The installer run silently installs the game into the scratch folder
   // as if the player had: what it registered is taken back once its files
   // are out of there, on every way out of this step, a thrown one too.
   InstallerTraces traces;
   const fs::path extractDir = run.workDir / "gog-ext";
   try {
-    return acquireBaseGameWith(state, run, traces, extractDir);
+    return acquireBaseGameWith(report, run, traces, extractDir);
   } catch (...) {
     traces.undo(extractDir);
     throw;

@@ -49,4 +49,4 @@ std::string findInnoextract(const std::filesystem::path& exeDir);
 std::filesystem::path findGameData(std::filesystem::path& sourceDir, bool alsoInApp);
 
 // Runs the step; false when the job failed (its ERROR line is logged).
-bool acquireBaseGame(WizardState& state, InstallRun& run);
+bool acquireBaseGame(InstallReport& report, InstallRun& run);

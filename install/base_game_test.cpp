@@ -39,7 +39,7 @@ TEST_F(BaseGame, FolderSourceCopiesTheDataTreeWithItsExclusions) {
                         "Data/Maps/Thumbs.db", "Tkr.exe"}) {
     root.write(std::string("game src/") + f, f);
   }
-  state.gamePath = root.subStr("game src");
+  choices.gamePath = root.subStr("game src");
   install();
   EXPECT_TRUE(logged("Copied 3 base file(s) from GOG copy."));
   EXPECT_EQ(readFileBytes(gameDir() / "Data/Maps/m.rvm"), "Data/Maps/m.rvm");
@@ -47,13 +47,13 @@ TEST_F(BaseGame, FolderSourceCopiesTheDataTreeWithItsExclusions) {
   EXPECT_FALSE(std::filesystem::exists(gameDir() / "Data/Thumbs.db"));
   EXPECT_FALSE(std::filesystem::exists(gameDir() / "Data/Maps/run.exe"));
   EXPECT_TRUE(toolRuns().empty());
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
 }
 
 TEST_F(BaseGame, DataFolderInAnyCaseAndTheClassicSubfolder) {
   root.write("src/THRASK KOVARRA CLASSIC/data/x.rvk");
   root.write("src/Data/own.rvk");
-  state.gamePath = root.subStr("src");
+  choices.gamePath = root.subStr("src");
   install();
   EXPECT_TRUE(logged("Copied 1 base file(s) from GOG copy."));
   EXPECT_TRUE(std::filesystem::exists(gameDir() / "Data/x.rvk"));
@@ -63,32 +63,32 @@ TEST_F(BaseGame, DataFolderInAnyCaseAndTheClassicSubfolder) {
 TEST_F(BaseGame, ClassicSubfolderWithoutDataIsPassedOver) {
   root.mkdir("src/Thrask Kovarra Classic/Other");
   root.write("src/Data/own.rvk");
-  state.gamePath = root.subStr("src");
+  choices.gamePath = root.subStr("src");
   install();
   EXPECT_TRUE(std::filesystem::exists(gameDir() / "Data/own.rvk"));
 }
 
 TEST_F(BaseGame, EmptyDataFolderCountsZeroAndGoesOn) {
   root.mkdir("src/Data");
-  state.gamePath = root.subStr("src");
+  choices.gamePath = root.subStr("src");
   install();
   EXPECT_TRUE(logged("Copied 0 base file(s) from GOG copy."));
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
 }
 
 TEST_F(BaseGame, FolderWithoutDataFails) {
   root.mkdir("src/Other");
-  state.gamePath = root.subStr("src");
+  choices.gamePath = root.subStr("src");
   install();
   expectFailedWith("ERROR: Could not find Data/ folder inside GOG source.");
-  EXPECT_EQ(state.progress.load(), 20);
+  EXPECT_EQ(report.progress.load(), 20);
 }
 
 TEST_F(BaseGame, InnoextractGetsTheExactArguments) {
   installStandIn(root.sub("tools"), "innoextract.exe");
   const auto installer = root.write("dl/setup_tk.EXE");
   env.set("TKR_CHILD_DATA", "Data/base.rvk");
-  state.gamePath = pathToUtf8(installer);  // the flag stays false: the suffix decides
+  choices.gamePath = pathToUtf8(installer);  // the flag stays false: the suffix decides
   install();
   const auto runs = toolRuns();
   ASSERT_EQ(runs.size(), 1u);
@@ -96,15 +96,17 @@ TEST_F(BaseGame, InnoextractGetsTheExactArguments) {
   EXPECT_EQ(runs[0].args, (std::vector<std::string>{"--gog", "--silent", "--output-dir",
                                                      pathToUtf8(workDir() / "gog-ext"),
                                                      pathToUtf8(installer)}));
-  // Before it, a look at what the installer holds, which says nothing.
+  // Before it, its version for the log and a look at what the installer
+  // holds, which say nothing.
   const auto listings = listingRuns();
-  ASSERT_EQ(listings.size(), 1u);
-  EXPECT_EQ(listings[0].args,
+  ASSERT_EQ(listings.size(), 2u);
+  EXPECT_EQ(listings[0].args, (std::vector<std::string>{"--version"}));
+  EXPECT_EQ(listings[1].args,
             (std::vector<std::string>{"--list", "--list-sizes", "--gog", "--silent", pathToUtf8(installer)}));
   EXPECT_TRUE(logged("Extracting GOG installer via innoextract..."));
   EXPECT_FALSE(logged("Running GOG installer silently (please wait)..."));
   EXPECT_TRUE(logged("Copied 1 base file(s) from GOG copy."));
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
   EXPECT_FALSE(std::filesystem::exists(workDir()));
 }
 
@@ -113,8 +115,8 @@ TEST_F(BaseGame, FailingInnoextractFallsBackToTheSilentInstaller) {
   const auto installer = installStandIn(root.sub("dl"), "setup_tk.exe");
   env.set("TKR_CHILD_EXIT_innoextract", "1");
   env.set("TKR_CHILD_DATA_setup_tk", "Thrask Kovarra Classic/Data/x.rvk");
-  state.gamePath = pathToUtf8(installer);
-  state.gamePathIsInstaller = true;
+  choices.gamePath = pathToUtf8(installer);
+  choices.gamePathIsInstaller = true;
   install();
   const auto runs = toolRuns();
   ASSERT_EQ(runs.size(), 2u);
@@ -129,14 +131,14 @@ TEST_F(BaseGame, FailingInnoextractFallsBackToTheSilentInstaller) {
   ASSERT_NE(silent, std::string::npos);
   EXPECT_LT(inno, silent);
   EXPECT_TRUE(std::filesystem::exists(gameDir() / "Data/x.rvk"));
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
 }
 
 TEST_F(BaseGame, NoToolSucceedsFailsWithTheExtractLine) {
   const auto installer = installStandIn(root.sub("dl"), "setup_tk.exe");
   env.set("TKR_CHILD_EXIT", "2");
-  state.gamePath = pathToUtf8(installer);
-  state.gamePathIsInstaller = true;
+  choices.gamePath = pathToUtf8(installer);
+  choices.gamePathIsInstaller = true;
   install();
   EXPECT_FALSE(logged("Extracting GOG installer via innoextract..."));
   expectFailedWith("ERROR: Failed to extract GOG .exe. Try pointing to an installed GOG folder.");
@@ -146,7 +148,7 @@ TEST_F(BaseGame, NoToolSucceedsFailsWithTheExtractLine) {
 TEST_F(BaseGame, ExtractionWithoutDataFailsWithoutTryingTheOtherTool) {
   installStandIn(root.sub("tools"), "innoextract.exe");
   const auto installer = installStandIn(root.sub("dl"), "setup_tk.exe");
-  state.gamePath = pathToUtf8(installer);
+  choices.gamePath = pathToUtf8(installer);
   install();
   EXPECT_EQ(toolRuns().size(), 1u);
   expectFailedWith("ERROR: Could not find Data/ folder inside GOG source.");
@@ -190,12 +192,12 @@ TEST_F(BaseGame, TheGameIsFoundWhereTheExtractionPutIt) {
     const auto installer = installStandIn(root.sub("dl"), "setup_tk.exe");
     env.set("TKR_CHILD_PAYLOAD", payload.str()).set("TKR_CHILD_EXIT_innoextract", row.silent ? "1" : "0");
     output.clear();
-    state.gamePath = pathToUtf8(installer);
+    choices.gamePath = pathToUtf8(installer);
     install();
     if (row.installed.empty()) {
       expectFailedWith("ERROR: Could not find Data/ folder inside GOG source.");
     } else {
-      EXPECT_TRUE(state.succeeded.load());
+      EXPECT_TRUE(report.succeeded.load());
       EXPECT_TRUE(logged("Copied " + std::to_string(row.installed.size()) + " base file(s) from GOG copy."));
     }
     for (const char* f : row.installed) EXPECT_TRUE(std::filesystem::is_regular_file(game / "Data" / f)) << f;
@@ -240,19 +242,19 @@ TEST_F(BaseGame, SilentInstallerThatStopsWritingIsEndedOneThatWritesIsNot) {
       env.unset("TKR_CHILD_TRICKLE");
     }
     output.clear();
-    state.gamePath = pathToUtf8(installer);
-    state.gamePathIsInstaller = true;
+    choices.gamePath = pathToUtf8(installer);
+    choices.gamePathIsInstaller = true;
     install();
     std::uint32_t pid = 0;
     std::ifstream(root.sub("installer.pid")) >> pid;
     ASSERT_NE(pid, 0u);
     EXPECT_FALSE(processRunning(pid));
     if (row.ended) {
-      expectFailedWith("ERROR: The GOG installer \"" + state.gamePath +
+      expectFailedWith("ERROR: The GOG installer \"" + choices.gamePath +
                        "\" stopped responding: it wrote nothing for 3 seconds. Check that all of the game's setup "
                        "files from GOG are complete and in one folder, then run Setup again.");
     } else {
-      EXPECT_TRUE(state.succeeded.load());
+      EXPECT_TRUE(report.succeeded.load());
       EXPECT_TRUE(logged("Copied 1 base file(s) from GOG copy."));
     }
   }
@@ -268,12 +270,12 @@ TEST_F(BaseGame, TheBarMovesWithTheExtraction) {
   env.set("TKR_CHILD_STDOUT_innoextract", "153600 app/Data/x.rvk\n")
       .set("TKR_CHILD_DATA", "app/Data/base.rvk")
       .set("TKR_CHILD_TRICKLE", "150:20");
-  state.gamePath = pathToUtf8(installer);
+  choices.gamePath = pathToUtf8(installer);
   std::vector<int> seen;
   std::atomic<bool> done{false};
   std::thread sampler([&] {
     while (!done.load()) {
-      const int value = state.progress.load();
+      const int value = report.progress.load();
       if (seen.empty() || seen.back() != value) seen.push_back(value);
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -281,13 +283,13 @@ TEST_F(BaseGame, TheBarMovesWithTheExtraction) {
   install();
   done.store(true);
   sampler.join();
-  EXPECT_TRUE(state.succeeded.load()) << output;
+  EXPECT_TRUE(report.succeeded.load()) << output;
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   const auto between = std::count_if(seen.begin(), seen.end(), [](int v) { return v > 20 && v < 40; });
   std::string values;
   for (int v : seen) values += " " + std::to_string(v);
   EXPECT_GE(between, 2) << values;
-  EXPECT_EQ(state.progress.load(), 100);
+  EXPECT_EQ(report.progress.load(), 100);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "install/configuration.h"
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
 #include "discovery/text_path.h"
 #include "platform/ini_file.h"
 #include "platform/os.h"
@@ -51,9 +51,9 @@ fs::path gameIniFile(const fs::path& gameDir, const std::string& relative) {
 
 }  // namespace
 
-void configureGame(WizardState& state, InstallRun& run) {
-  state.progress.store(90);
-  state.logLine("Applying Classic-First preset & Native SDL2 configuration...");
+void configureGame(InstallReport& report, InstallRun& run) {
+  report.progress.store(90);
+  report.logLine("Applying Classic-First preset & Native SDL2 configuration...");
 
   const fs::path patch = run.packageDir / "installer" / "preset" / "default.ini-patch";
   if (pathIsFile(pathToUtf8(patch))) {
@@ -70,11 +70,11 @@ void configureGame(WizardState& state, InstallRun& run) {
 
   const fs::path tkrIni = gameIniFile(run.gameDir, "Tkr.ini");
   setIniValue(tkrIni, "Native", "input", "pad,touch,mouse,keyboard");
-  setIniValue(tkrIni, "Native", "adult_content", state.enableAdultContent ? "1" : "0");
-  setIniValue(tkrIni, "Native", "coop", state.enableCoop ? "1" : "0");
+  setIniValue(tkrIni, "Native", "adult_content", run.choices.enableAdultContent ? "1" : "0");
+  setIniValue(tkrIni, "Native", "coop", run.choices.enableCoop ? "1" : "0");
   setIniValue(tkrIni, "Native", "scale", "fit");
   setIniValue(tkrIni, "Native", "filter", "linear");
   notePlaced(run, tkrIni);
 
-  run.languageCode = settleLanguageCode(state.languageIndex, run.gameDir);
+  run.languageCode = settleLanguageCode(run.choices.languageIndex, run.gameDir);
 }

@@ -23,4 +23,4 @@ bool presetLineApplies(const PresetLine& line, bool modInstalled);
 std::string settleLanguageCode(int languageIndex, const std::filesystem::path& gameDir);
 
 // Runs the step; it cannot fail.
-void configureGame(WizardState& state, InstallRun& run);
+void configureGame(InstallReport& report, InstallRun& run);

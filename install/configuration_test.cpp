@@ -59,7 +59,7 @@ struct Configuration : InstallSandbox {
   void SetUp() override {
     InstallSandbox::SetUp();
     root.write("src/Data/a.rvk");
-    state.gamePath = root.subStr("src");
+    choices.gamePath = root.subStr("src");
   }
   void patch(const std::string& text) { root.write("package/installer/preset/default.ini-patch", text); }
 };
@@ -70,12 +70,12 @@ TEST_F(Configuration, FreshTkrIniHoldsTheNativeKeysInOrder) {
   EXPECT_EQ(readFileBytes(gameDir() / "Tkr.ini"),
             "[Native]\r\ninput = pad,touch,mouse,keyboard\r\nadult_content = 0\r\ncoop = 1\r\n"
             "scale = fit\r\nfilter = linear\r\n");
-  EXPECT_EQ(state.progress.load(), 100);
+  EXPECT_EQ(report.progress.load(), 100);
 }
 
 TEST_F(Configuration, OptionsAndPatchWithoutTheMod) {
-  state.enableCoop = false;
-  state.enableAdultContent = true;
+  choices.enableCoop = false;
+  choices.enableAdultContent = true;
   patch("# preset\ntkr.ini[S]vfs_config_ini=x\r\nTKR.INI[Game]K=1\nData-VA/other.ini[S]K=1\n\n");
   install();
   // One main INI file whatever the case its lines name.
@@ -93,7 +93,7 @@ TEST_F(Configuration, OptionsAndPatchWithoutTheMod) {
 
 TEST_F(Configuration, WithTheModEveryLineApplies) {
   root.write("mod/Data-VA/x.rvk");
-  state.modArchivePath = root.subStr("mod");
+  choices.modArchivePath = root.subStr("mod");
   patch("tkr.ini[S]vfs_config_ini=x\nData-VA/other.ini[S]K=1\n");
   install();
   EXPECT_EQ(readFileBytes(gameDir() / "Data-VA/other.ini"), "[S]\r\nK = 1\r\n");

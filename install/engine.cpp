@@ -5,7 +5,7 @@
 #include <utility>
 #include <system_error>
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
 #include "discovery/text_path.h"
 #include "install/install_run.h"
 #include "install/space_plan.h"
@@ -73,7 +73,7 @@ void describeEngine(const fs::path& packageDir, WritePlan& plan) {
   plan.add("Play.bat", 0, false, kNewFileNameExtra);
 }
 
-bool installEngine(WizardState& state, InstallRun& run) {
+bool installEngine(InstallReport& report, InstallRun& run) {
   const fs::path binDir = run.prefixDir / "bin";
   const FileResult folder = createFolders(binDir);
 
@@ -81,32 +81,32 @@ bool installEngine(WizardState& state, InstallRun& run) {
   const fs::path engineSource = run.packageDir / "bin" / engineName;
   const fs::path sdlSource = run.packageDir / "bin" / "SDL2.dll";
   if (!pathIsFile(pathToUtf8(engineSource)) || !pathIsFile(pathToUtf8(sdlSource))) {
-    return failInstall(state, run,
+    return failInstall(report, run,
                        "ERROR: Missing Windows binary (" + pathToUtf8(engineSource) + ") or SDL2.dll.");
   }
   const fs::path engine = binDir / engineName;
   // A full disk, or an engine that cannot be replaced, is named as such,
   // not left for the self-test to blame on the engine.
-  if (folder == FileResult::DiskFull) return failInstall(state, run, diskFullLine(binDir));
+  if (folder == FileResult::DiskFull) return failInstall(report, run, diskFullLine(binDir));
   for (const auto& [from, to] : {std::pair{engineSource, engine}, std::pair{sdlSource, binDir / "SDL2.dll"}}) {
-    if (const std::optional<std::string> error = installFile(from, to)) return failInstall(state, run, *error);
+    if (const std::optional<std::string> error = installFile(from, to)) return failInstall(report, run, *error);
   }
 
   notePlaced(run, engine);
   notePlaced(run, binDir / "SDL2.dll");
   if (!runCommand("\"" + pathToUtf8(engine) + "\" --version", pathToUtf8(run.gameDir))) {
-    return failInstall(state, run, "ERROR: Installed executable self-test failed.");
+    return failInstall(report, run, "ERROR: Installed executable self-test failed.");
   }
 
   FileFailure why;
   const fs::path playBat = run.prefixDir / "Play.bat";
   const FileResult written = writeFileWhole(playBat, playBatText(run.languageCode), &why);
   if (const std::optional<std::string> error = fileResultLine(written, playBat, why)) {
-    return failInstall(state, run, *error);
+    return failInstall(report, run, *error);
   }
   notePlaced(run, playBat);
 
-  if (!state.createShortcuts) return true;
+  if (!run.choices.createShortcuts) return true;
   // The desktop in the home folder, else where the system keeps it.
   if (const std::string desktop = desktopDir(); !desktop.empty()) {
     const std::string shortcut = joinPath(desktop, "Thrask Kovarra Native Port.lnk");

@@ -28,4 +28,4 @@ struct WritePlan;
 void describeEngine(const std::filesystem::path& packageDir, WritePlan& plan);
 
 // Runs the stage; false when the job failed.
-bool installEngine(WizardState& state, InstallRun& run);
+bool installEngine(InstallReport& report, InstallRun& run);

@@ -36,14 +36,14 @@ struct Engine : InstallSandbox {
   void SetUp() override {
     InstallSandbox::SetUp();
     root.write("src/Data/a.rvk");
-    state.gamePath = root.subStr("src");
+    choices.gamePath = root.subStr("src");
   }
 };
 
 TEST_F(Engine, InstallsSelfTestsAndWritesPlayBat) {
-  state.createShortcuts = false;
+  choices.createShortcuts = false;
   install();
-  ASSERT_TRUE(state.succeeded.load()) << output;
+  ASSERT_TRUE(report.succeeded.load()) << output;
   EXPECT_TRUE(fs::exists(root.sub("prefix/bin/tkr-en.exe")));
   EXPECT_EQ(readFileBytes(root.sub("prefix/bin/SDL2.dll")), "sdl");
   EXPECT_EQ(readFileBytes(root.sub("prefix/Play.bat")), playBatText("en"));
@@ -85,7 +85,7 @@ TEST_F(Engine, FailingSelfTestKeepsTheFiles) {
 TEST_F(Engine, InstallIntoThePackageItselfCopiesNothing) {
   env.set("TKR_SETUP_PREFIX", root.subStr("package"));
   install();
-  EXPECT_TRUE(state.succeeded.load()) << output;
+  EXPECT_TRUE(report.succeeded.load()) << output;
   EXPECT_EQ(engineRuns().size(), 1u);
 }
 
@@ -95,14 +95,14 @@ TEST_F(Engine, DesktopLauncherWhenNoShortcutCanBeMade) {
   if (hasFixedWindowsLocations()) GTEST_SKIP() << "this system has PowerShell";
   root.mkdir("home/Desktop");
   install();
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
   EXPECT_EQ(readFileBytes(root.sub("home/Desktop/Play Thrask Kovarra.bat")),
             desktopLauncherText(pathToUtf8(gameDir()), pathToUtf8(root.sub("prefix") / "bin" / "tkr-en.exe")));
 }
 
 TEST_F(Engine, NoDesktopNoShortcut) {
   install();
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
   EXPECT_TRUE(fs::is_empty(root.sub("home")));
 }
 

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
+#include "install/job_report.h"
 #include "install/base_game.h"
 #include "install/configuration.h"
 #include "install/engine.h"
@@ -17,6 +18,7 @@
 #include "install/mod_layers.h"
 #include "install/portraits.h"
 #include "install/uninstall.h"
+#include "discovery/text_path.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 
@@ -33,19 +35,24 @@ void removeWorkDir(const InstallRun& run) {
   fs::remove_all(run.workDir, ec);
 }
 
-bool failInstall(WizardState& state, InstallRun& run, std::string_view errorLine) {
+bool failInstall(InstallReport& report, InstallRun& run, std::string_view errorLine) {
   // The exit must be taken even when the line cannot be logged (no memory
   // left): the scratch folder goes and running is cleared all the same.
   // A step that failed because the player asked to stop (its child ended,
   // its copies cut short) says so, whatever it saw.
   try {
-    state.logLine(std::string(stopRequested() ? kStoppedLine : errorLine));
+    report.logLine(std::string(stopRequested() ? kStoppedLine : errorLine));
   } catch (...) {
   }
   removeWorkDir(run);
   run.workLock.release();
   run.lock.release();
-  state.running.store(false);
+  try {
+    report.note("Result: the installation failed.");
+  } catch (...) {
+  }
+  report.failed.store(true);
+  report.running.store(false);
   return false;
 }
 
@@ -89,41 +96,79 @@ std::optional<std::string> fileFailedLine(const fs::path& source, const fs::path
 
 namespace {
 
-bool runSteps(WizardState& state, InstallRun& run) {
-  settleLocations(run, state.installLocation);
+// Runs one step and notes for the log what it placed and how long it took.
+template <typename Step>
+bool loggedStep(InstallReport& report, InstallRun& run, std::string_view name, Step&& step) {
+  const std::size_t before = run.placed.size();
+  const double started = report.log.seconds();
+  const bool done = step();
+  if (done) notePlacedFiles(report, run, name, before, report.log.seconds() - started);
+  return done;
+}
+
+// The ERROR line when the game source is not there at all; nothing when it is.
+std::optional<std::string> missingSourceLine(const std::string& gamePath) {
+  if (gamePath.empty()) {
+    return std::string(
+        "ERROR: No GOG game was found. Choose the GOG installer (.exe) or the installed game folder, then run "
+        "Setup again.");
+  }
+  if (pathIsFile(gamePath) || pathIsDir(gamePath)) return std::nullopt;
+  return "ERROR: The game source \"" + gamePath +
+         "\" is not there. Choose the GOG installer (.exe) or the installed game folder again, then run Setup "
+         "again.";
+}
+
+bool runSteps(InstallReport& report, InstallRun& run) {
+  // A source that is not there at all ends the job before anything is
+  // looked at or written.
+  if (const std::optional<std::string> line = missingSourceLine(run.choices.gamePath)) {
+    return failInstall(report, run, *line);
+  }
+  settleLocations(run, run.choices.installLocation);
+  report.note("Package folder: \"" + pathToUtf8(run.packageDir) + "\"");
   // No scratch folder exists before makeWorkDir: the failures up to there
   // have nothing to remove.
   if (!run.lock.acquire(run.prefixDir)) {
-    return failInstall(state, run,
+    return failInstall(report, run,
                        "ERROR: Another setup is already installing into \"" + pathToUtf8(run.prefixDir) +
                            "\". Wait until it has finished, then run Setup again.");
   }
-  if (const std::optional<std::uint64_t> free =
-          freeDiskBytes(pathToUtf8(freeSpaceProbe(run.prefixDir, run.gameDir)))) {
-    if (const std::optional<std::string> error = freeSpaceError(*free)) return failInstall(state, run, *error);
+  const fs::path probe = freeSpaceProbe(run.prefixDir, run.gameDir);
+  if (const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(probe))) {
+    noteRoom(report, "Setup asks for at least", probe, kRequiredFreeBytes, free);
+    if (const std::optional<std::string> error = freeSpaceError(*free)) return failInstall(report, run, *error);
   }
   // The mod is looked at before anything is written: a download that is
   // broken or not the mod ends the job while the installation is as it was.
-  if (const std::optional<std::string> error = lookAtMod(state, run)) return failInstall(state, run, *error);
-  if (const std::optional<std::string> error = makeWorkDir(run)) return failInstall(state, run, *error);
-  for (const std::string& line : removeLeftoverWorkDirs(run)) state.logLine(line);
+  if (const std::optional<std::string> error = lookAtMod(report, run)) return failInstall(report, run, *error);
+  if (const std::optional<std::string> error = makeWorkDir(run)) return failInstall(report, run, *error);
+  if (!run.workDir.empty()) report.note("Scratch folder: \"" + pathToUtf8(run.workDir) + "\"");
+  for (const std::string& line : removeLeftoverWorkDirs(run)) report.logLine(line);
 
   // A stop the player asked for is honoured between the steps too.
-  const auto stopped = [&] { return stopRequested() && !failInstall(state, run, kStoppedLine); };
+  const auto stopped = [&] { return stopRequested() && !failInstall(report, run, kStoppedLine); };
   if (stopped()) return false;
-  state.progress.store(20);
-  state.logLine("Locating GOG Classic base files...");
-  if (!acquireBaseGame(state, run) || stopped()) return false;
-  if (!installModLayers(state, run) || stopped()) return false;
-  if (!installPortraits(state, run) || stopped()) return false;
-  configureGame(state, run);
+  report.progress.store(20);
+  report.logLine("Locating GOG Classic base files...");
+  if (!loggedStep(report, run, "the base game", [&] { return acquireBaseGame(report, run); }) || stopped()) {
+    return false;
+  }
+  if (!loggedStep(report, run, "the mod", [&] { return installModLayers(report, run); }) || stopped()) return false;
+  if (!loggedStep(report, run, "the portraits", [&] { return installPortraits(report, run); }) || stopped()) {
+    return false;
+  }
+  loggedStep(report, run, "the configuration", [&] {
+    configureGame(report, run);
+    return true;
+  });
   if (stopped()) return false;
-  if (!installEngine(state, run)) return false;
-  return registerInstallation(state, run);
+  if (!loggedStep(report, run, "the engine", [&] { return installEngine(report, run); })) return false;
+  return loggedStep(report, run, "the uninstall record", [&] { return registerInstallation(report, run); });
 }
 
 // The failure exit for whatever the job threw; called inside a catch.
-void failOnException(WizardState& state, InstallRun& run) {
+void failOnException(InstallReport& report, InstallRun& run) {
   std::string line;
   try {
     try {
@@ -137,15 +182,26 @@ void failOnException(WizardState& state, InstallRun& run) {
     }
   } catch (...) {
   }
-  failInstall(state, run, line.empty() ? std::string_view("ERROR: Setup ran out of memory.") : line);
+  failInstall(report, run, line.empty() ? std::string_view("ERROR: Setup ran out of memory.") : line);
 }
+
+// Every program the job starts goes into its log, while this is in scope.
+struct ProgramsLogged {
+  ProgramRunObserver observer;
+  const ProgramRunObserver* before;
+  explicit ProgramsLogged(InstallReport& report)
+      : observer([&report](const ProgramRun& run) { noteProgramRun(report, run); }),
+        before(observeProgramRuns(&observer)) {}
+  ~ProgramsLogged() { observeProgramRuns(before); }
+};
 
 }  // namespace
 
-void WizardState::runInstallation() {
-  running.store(true);
-  succeeded.store(false);
-  progress.store(10);
+bool runInstallJob(const InstallChoices& choices, InstallReport& report) {
+  report.running.store(true);
+  report.succeeded.store(false);
+  report.failed.store(false);
+  report.progress.store(10);
 
   // A closing console waits for this run to take its work back.
   struct Marked {
@@ -156,20 +212,32 @@ void WizardState::runInstallation() {
   // Nothing thrown inside the job may end the process: it ends the job
   // through its failure exit like any other failure.
   try {
-    if (!runSteps(*this, run)) return;
+    run.choices = choices;
+    openJobLog(report, choices);
+    const ProgramsLogged programs(report);
+    if (!runSteps(report, run)) {
+      report.log.close();
+      return false;
+    }
     removeWorkDir(run);
     run.workLock.release();
+    report.progress.store(100);
+    report.logLine("Installation completed successfully (" + run.languageCode + ")!");
+    report.note("Result: the installation succeeded.");
+    // The copy in the installation gets the story's end.
+    if (const fs::path kept = run.prefixDir / kUninstallFolder / kKeptLogName; pathIsFile(pathToUtf8(kept))) {
+      keepLogCopy(report, kept);
+    }
     run.lock.release();
-    progress.store(100);
-    logLine("Installation completed successfully (" + run.languageCode + ")!");
-    // Finish launches what this run installed; the page reads it once
-    // the page store below has shown it the Complete page.
-    installedPrefix = pathToUtf8(run.prefixDir);
+    // Finish launches what this run installed.
+    report.installedPrefix = pathToUtf8(run.prefixDir);
   } catch (...) {
-    failOnException(*this, run);
-    return;
+    failOnException(report, run);
+    report.log.close();
+    return false;
   }
-  succeeded.store(true);
-  page.store(WizardPage::Complete);
-  running.store(false);
+  report.log.close();
+  report.succeeded.store(true);
+  report.running.store(false);
+  return true;
 }

@@ -59,19 +59,18 @@ struct JobFaults : InstallSandbox {
     }
     root.write("package/installer/custom_qvs_faces/QVSPortraits_base.xml", "<QVS><PortraitId>300</PortraitId></QVS>");
     root.write("package/installer/preset/default.ini-patch", "tkr.ini[Game]difficulty=classic\n");
-    state.gamePath = root.subStr("src");
-    state.modArchivePath = root.subStr("mod");
+    choices.gamePath = root.subStr("src");
+    choices.modArchivePath = root.subStr("mod");
   }
-  int runs = 0;
   fs::path prefix;  // a fresh one for each run (Wine may still hold the last for a moment)
   void installFailingAt(long allocation) {
     prefix = root.sub("prefix-" + std::to_string(runs++));
     env.set("TKR_SETUP_PREFIX", pathToUtf8(prefix));
-    pageBefore = state.page.load();
+    const InstallChoices c = choicesForRun();
     testing::internal::CaptureStdout();
     allocationCount = 0;
     failAt = allocation;  // from here on only the job allocates on this thread
-    state.runInstallation();
+    runInstallJob(c, report);
     failAt = 0;
     output = testing::internal::GetCapturedStdout();
   }
@@ -79,7 +78,7 @@ struct JobFaults : InstallSandbox {
 
 TEST_F(JobFaults, WhateverIsThrownEndsTheJobThroughItsFailureExit) {
   installFailingAt(-1);  // a clean run, counted
-  ASSERT_TRUE(state.succeeded.load()) << output;
+  ASSERT_TRUE(report.succeeded.load()) << output;
   const long total = allocationCount;
   ASSERT_GT(total, 100);
   int failed = 0;
@@ -89,10 +88,10 @@ TEST_F(JobFaults, WhateverIsThrownEndsTheJobThroughItsFailureExit) {
     const long at = 1 + i * (total - 1) / (kPoints - 1);
     SCOPED_TRACE("allocation " + std::to_string(at) + " of " + std::to_string(total));
     installFailingAt(at);
-    EXPECT_FALSE(state.running.load());
+    EXPECT_FALSE(report.running.load());
     EXPECT_FALSE(fs::exists(workDir()));
     EXPECT_EQ(threadCount(), threads);  // every copy worker joined, also when a step failed midway
-    if (state.succeeded.load()) {  // a failure that cost nothing of the installation
+    if (report.succeeded.load()) {  // a failure that cost nothing of the installation
       EXPECT_EQ(lastLine(), "Installation completed successfully (en)!");
       for (const char* f : {"game/Data/a.rvk", "game/Data/Maps/m.rvm", "game/Data-VA/Maps/va.rvm",
                             "game/Data/QVSFaces/BigFaces/300.rvi", "game/Data/TableData/QVSPortraits.xml",
@@ -103,12 +102,12 @@ TEST_F(JobFaults, WhateverIsThrownEndsTheJobThroughItsFailureExit) {
     }
     ++failed;
     EXPECT_EQ(lastLine().rfind("ERROR: ", 0), 0u) << lastLine();
-    EXPECT_EQ(state.page.load(), pageBefore);
+    EXPECT_TRUE(report.failed.load());
   }
   EXPECT_GT(failed, kPoints / 2);
   // The guard leaves nothing held: the next run installs.
   installFailingAt(0);
-  EXPECT_TRUE(state.succeeded.load()) << output;
+  EXPECT_TRUE(report.succeeded.load()) << output;
 }
 
 TEST_F(JobFaults, ASecondJobForAnInstallationInUseFailsAtOnceAndTouchesNothing) {
@@ -130,7 +129,7 @@ TEST_F(JobFaults, ASecondJobForAnInstallationInUseFailsAtOnceAndTouchesNothing) 
   stage = 2;
   holder.join();
   install();
-  EXPECT_TRUE(state.succeeded.load()) << output;
+  EXPECT_TRUE(report.succeeded.load()) << output;
 }
 
 }  // namespace

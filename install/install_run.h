@@ -7,14 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "install/install_job.h"
 #include "install/mod_archive.h"
 #include "install/tree_walk.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 
-struct WizardState;
-
 struct InstallRun {
+  InstallChoices choices;            // what the player chose, as it was at the start
   std::filesystem::path exeDir;      // folder of the running setup executable
   std::filesystem::path packageDir;  // holds installer/ and bin/
   std::filesystem::path prefixDir;   // root of the installation
@@ -40,7 +40,13 @@ inline constexpr std::string_view kStoppedLine =
 // Ends the run as failed: the ERROR line, the scratch folder removed (when
 // one was made), the installation's lock dropped, running cleared. Always
 // returns false, for `return fail(...)`.
-bool failInstall(WizardState& state, InstallRun& run, std::string_view errorLine);
+bool failInstall(InstallReport& report, InstallRun& run, std::string_view errorLine);
+
+// For the log: a tool found (its path and the version it reports), and
+// the room a step needs on a drive against what is free there.
+void noteTool(InstallReport& report, std::string_view tool, const std::string& path, std::string_view version);
+void noteRoom(InstallReport& report, std::string_view what, const std::filesystem::path& folder,
+              std::uint64_t needed, std::optional<std::uint64_t> free);
 
 // Notes a file this run placed at target, a path inside prefixDir.
 void notePlaced(InstallRun& run, const std::filesystem::path& target);

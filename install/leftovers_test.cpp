@@ -47,7 +47,7 @@ TEST_F(Leftovers, ReadOnlyFilesAndAPlantedScratchFolder) {
        [](Leftovers& t) {
          t.root.write("mod/Vestrova/Data-VA/va.rvm", "va");
          t.root.write("mod/Vestrova/Data/Maps/m.rvm", "the mod's map");
-         t.state.modArchivePath = t.root.subStr("mod/Vestrova");
+         t.choices.modArchivePath = t.root.subStr("mod/Vestrova");
        },
        done, [](Leftovers& t) { EXPECT_EQ(readFileBytes(t.game / "Data/Maps/m.rvm"), "the mod's map"); }},
       {"a scratch folder of this run's name with files in it",
@@ -56,7 +56,7 @@ TEST_F(Leftovers, ReadOnlyFilesAndAPlantedScratchFolder) {
          installStandIn(t.root.sub("tools"), "innoextract.exe");
          t.root.write("payload/app/Data/real.rvk", "unpacked");
          t.env.set("TKR_CHILD_PAYLOAD", t.root.subStr("payload"));
-         t.state.gamePath = pathToUtf8(installStandIn(t.root.sub("dl"), "setup_tk.exe"));
+         t.choices.gamePath = pathToUtf8(installStandIn(t.root.sub("dl"), "setup_tk.exe"));
          fs::create_directories(t.workDir() / "gog-ext/app/Data");
          std::ofstream(t.workDir() / "gog-ext/app/Data/planted.rvk") << "planted";
          fs::create_directories(t.workDir() / "mod-ext/Vestrova/Data-VA");
@@ -77,10 +77,10 @@ TEST_F(Leftovers, ReadOnlyFilesAndAPlantedScratchFolder) {
     game = root.sub("prefix-" + std::to_string(n)) / "game";
     root.write("src/Data/Maps/m.rvm", "map");
     makeReadOnly(root.sub("src/Data/Maps/m.rvm"));
-    state.gamePath = root.subStr("src");
-    state.modArchivePath.clear();
+    choices.gamePath = root.subStr("src");
+    choices.modArchivePath.clear();
     install();
-    ASSERT_TRUE(state.succeeded.load()) << output;
+    ASSERT_TRUE(report.succeeded.load()) << output;
     row.before(*this);
     install();
     EXPECT_EQ(lastLine(), row.lastLine) << output;
@@ -99,9 +99,9 @@ TEST_F(Leftovers, ReadOnlyFilesAndAPlantedScratchFolder) {
 // the file and asks to close the game, and completes once it is closed.
 TEST_F(Leftovers, AFileTheGameHoldsIsNamed) {
   root.write("src/Data/Maps/m.rvm", "map");
-  state.gamePath = root.subStr("src");
+  choices.gamePath = root.subStr("src");
   install();
-  ASSERT_TRUE(state.succeeded.load());
+  ASSERT_TRUE(report.succeeded.load());
   HeldFile held;
   if (!held.hold(gameDir() / "Data/Maps/m.rvm")) GTEST_SKIP() << "this system has no file holds";
   root.write("src/Data/Maps/m.rvm", "updated map");
@@ -110,7 +110,7 @@ TEST_F(Leftovers, AFileTheGameHoldsIsNamed) {
                    "\": another program (the game?) has it open. Close that program, then run Setup again.");
   held.release();
   install();
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
   EXPECT_EQ(readFileBytes(gameDir() / "Data/Maps/m.rvm"), "updated map");
 }
 
@@ -124,9 +124,9 @@ TEST_F(Leftovers, AScratchFolderThatIsALinkIsNeverFollowed) {
   installStandIn(root.sub("tools"), "innoextract.exe");
   root.write("payload/app/Data/real.rvk", "unpacked");
   env.set("TKR_CHILD_PAYLOAD", root.subStr("payload"));
-  state.gamePath = pathToUtf8(installStandIn(root.sub("dl"), "setup_tk.exe"));
+  choices.gamePath = pathToUtf8(installStandIn(root.sub("dl"), "setup_tk.exe"));
   install();
-  EXPECT_TRUE(state.succeeded.load()) << output;
+  EXPECT_TRUE(report.succeeded.load()) << output;
   EXPECT_EQ(readFileBytes(gameDir() / "Data/real.rvk"), "unpacked");
   EXPECT_FALSE(fs::exists(gameDir() / "Data/planted.rvk"));
   EXPECT_TRUE(fs::is_symlink(workDir()));
@@ -176,11 +176,11 @@ TEST_F(Leftovers, ScratchFoldersOfKilledRunsGoThoseOfRunningOnesStay) {
   fs::create_directories(running / "gog-ext");
 
   root.write("src/Data/Maps/m.rvm", "map");
-  state.gamePath = root.subStr("src");
+  choices.gamePath = root.subStr("src");
   install();
   done.set_value();
   holder.join();
-  EXPECT_TRUE(state.succeeded.load()) << output;
+  EXPECT_TRUE(report.succeeded.load()) << output;
   EXPECT_FALSE(fs::exists(killed));
   EXPECT_FALSE(fs::exists(killedAgain));
   EXPECT_EQ(readFileBytes(root.sub("outside/kept.rvk")), "kept");

@@ -76,7 +76,7 @@ struct InstallJob : InstallSandbox {};
 
 TEST_F(InstallJob, ProgressAndLogOfABaseGameRun) {
   root.write("src/Data/a.rvk");
-  state.gamePath = root.subStr("src");
+  choices.gamePath = root.subStr("src");
   install();
   EXPECT_EQ(output,
             "[TKR-Setup] Locating GOG Classic base files...\n"
@@ -85,22 +85,10 @@ TEST_F(InstallJob, ProgressAndLogOfABaseGameRun) {
             "[TKR-Setup] Installing 40 custom animated Q.V.S. portraits (v6.1)...\n"
             "[TKR-Setup] Applying Classic-First preset & Native SDL2 configuration...\n"
             "[TKR-Setup] Installation completed successfully (en)!\n");
-  EXPECT_EQ(state.progress.load(), 100);
-  EXPECT_TRUE(state.succeeded.load());
-  EXPECT_EQ(state.page.load(), WizardPage::Complete);
-  EXPECT_FALSE(state.running.load());
+  EXPECT_EQ(report.progress.load(), 100);
+  EXPECT_TRUE(report.succeeded.load());
+  EXPECT_FALSE(report.running.load());
   EXPECT_FALSE(std::filesystem::exists(workDir()));
-}
-
-TEST_F(InstallJob, WorkerThreadRunsTheJobAndTheProcessCanWaitForIt) {
-  root.write("src/Data/a.rvk");
-  state.gamePath = root.subStr("src");
-  testing::internal::CaptureStdout();
-  startInstallWorker(state);
-  waitForInstallWorker(state);
-  testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(state.succeeded.load());
-  EXPECT_EQ(state.page.load(), WizardPage::Complete);
 }
 
 }  // namespace

@@ -19,14 +19,14 @@ constexpr const char* kExtractFailed =
 struct MisbehavingTools : InstallSandbox {
   void useInstaller() {
     const fs::path installer = installStandIn(root.sub("dl"), "setup_tk.exe");
-    state.gamePath = pathToUtf8(installer);
-    state.gamePathIsInstaller = true;
+    choices.gamePath = pathToUtf8(installer);
+    choices.gamePathIsInstaller = true;
     installStandIn(root.sub("tools"), "innoextract.exe");
   }
   void useModArchive() {
     root.write("src/Data/a.rvk");
-    state.gamePath = root.subStr("src");
-    state.modArchivePath = pathToUtf8(root.write("dl/SCI-7609-VA.7z"));
+    choices.gamePath = root.subStr("src");
+    choices.modArchivePath = pathToUtf8(root.write("dl/SCI-7609-VA.7z"));
   }
 };
 
@@ -64,7 +64,7 @@ TEST_F(MisbehavingTools, HalfAnInnoextractRunIsFollowedByTheInstaller) {
       .set("TKR_CHILD_EXIT_innoextract", "1")
       .set("TKR_CHILD_DATA_setup_tk", "Thrask Kovarra Classic/Data/whole.rvk");
   install();
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
   EXPECT_TRUE(fs::exists(gameDir() / "Data/whole.rvk"));
   EXPECT_FALSE(fs::exists(workDir()));
 }
@@ -83,8 +83,8 @@ TEST_F(MisbehavingTools, ModUnpackerThatFailsDiesOrStopsHalfway) {
     useModArchive();
     install();
     // Its listing said nothing this reads, so the unpack was tried.
-    expectFailedWith(unpackFailedLine(state.modArchivePath, ""));
-    EXPECT_EQ(state.progress.load(), 55);
+    expectFailedWith(unpackFailedLine(choices.modArchivePath, ""));
+    EXPECT_EQ(report.progress.load(), 55);
     EXPECT_FALSE(fs::exists(gameDir() / "Data-VA"));  // a broken unpack installs nothing
     EXPECT_TRUE(fs::exists(gameDir() / "Data/a.rvk"));
   }
@@ -98,12 +98,12 @@ TEST_F(MisbehavingTools, NeitherSevenZipNorTar) {
   install();
   expectFailedWith(std::string(kNeedsSevenZipLine));
   EXPECT_FALSE(logged("Copying GOG Data/*.rvk and base assets..."));
-  EXPECT_EQ(state.progress.load(), 10);
+  EXPECT_EQ(report.progress.load(), 10);
 }
 
 TEST_F(MisbehavingTools, EngineThatCrashesOnVersion) {
   root.write("src/Data/a.rvk");
-  state.gamePath = root.subStr("src");
+  choices.gamePath = root.subStr("src");
   env.set("TKR_CHILD_ABORT_tkr-en", "1");
   install();
   expectFailedWith("ERROR: Installed executable self-test failed.");

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
 #include "discovery/seven_zip.h"
 #include "discovery/text_path.h"
 #include "install/gog_download.h"
@@ -76,6 +76,16 @@ bool saysEncrypted(std::string_view text) {
 
 std::string quoted(const std::string& archive) { return "\"" + archive + "\""; }
 
+ModArchiveListing parseSevenZipVerdict(std::string_view output, std::string_view errors, bool succeeded);
+
+// The first line tar's --version gives, for the log.
+std::string tarVersion() {
+  ChildWatch watch;
+  watch.keepOutput = true;
+  const ChildOutcome outcome = runProcessWatched("tar.exe --version", "", watch);
+  return outcome.succeeded ? trimWhitespace(outcome.output.substr(0, outcome.output.find_first_of("\r\n"))) : "";
+}
+
 }  // namespace
 
 std::string sevenZipListCommand(const std::string& sevenZip, const std::string& archive) {
@@ -84,6 +94,16 @@ std::string sevenZipListCommand(const std::string& sevenZip, const std::string& 
 }
 
 ModArchiveListing parseSevenZipListing(std::string_view output, std::string_view errors, bool succeeded) {
+  ModArchiveListing listing = parseSevenZipVerdict(output, errors, succeeded);
+  forEachLine(output, [&](std::string_view line) {
+    if (listing.banner.empty() && line.starts_with("7-Zip")) listing.banner = trimWhitespace(std::string(line));
+  });
+  return listing;
+}
+
+namespace {
+
+ModArchiveListing parseSevenZipVerdict(std::string_view output, std::string_view errors, bool succeeded) {
   ModArchiveListing listing;
   if (saysEncrypted(output) || saysEncrypted(errors)) {
     listing.verdict = ModArchiveVerdict::Encrypted;
@@ -145,6 +165,8 @@ ModArchiveListing parseSevenZipListing(std::string_view output, std::string_view
   settleRoot(listing, paths);
   return listing;
 }
+
+}  // namespace
 
 std::string tarListCommand(const std::string& archive) { return "tar.exe -tf \"" + archive + "\""; }
 
@@ -240,9 +262,9 @@ ModArchiveListing listModArchive(const std::string& sevenZip, const std::string&
   return parseSevenZipListing(listed.output, listed.errors, listed.succeeded);
 }
 
-std::optional<std::string> lookAtMod(const WizardState& state, InstallRun& run) {
+std::optional<std::string> lookAtMod(InstallReport& report, InstallRun& run) {
   run.modListing = ModArchiveListing{};
-  const std::string& archive = state.modArchivePath;
+  const std::string& archive = run.choices.modArchivePath;
   if (archive.empty()) return std::nullopt;
   if (pathIsDir(archive)) {
     if (modFolderRoot(archive).empty()) return notTheModLine(archive);
@@ -251,8 +273,15 @@ std::optional<std::string> lookAtMod(const WizardState& state, InstallRun& run) 
   if (!pathIsFile(archive)) return modMissingLine(archive);
 
   bool tarFailed = false;
-  run.modListing = listModArchive(findSevenZip(), archive, [] { return !stopRequested(); }, &tarFailed);
+  const std::string sevenZip = findSevenZip();
+  run.modListing = listModArchive(sevenZip, archive, [] { return !stopRequested(); }, &tarFailed);
   if (stopRequested()) return std::string(kStoppedLine);
+  if (!sevenZip.empty()) {
+    noteTool(report, "7-Zip", sevenZip, run.modListing.banner);
+  } else {
+    noteTool(report, "7-Zip", "", "");
+    noteTool(report, "tar", searchProgram("tar.exe"), tarVersion());
+  }
   // tar names the files only; one that cannot read the archive cannot
   // unpack it either.
   if (tarFailed) return std::string(kNeedsSevenZipLine);
@@ -270,10 +299,11 @@ std::optional<std::string> lookAtMod(const WizardState& state, InstallRun& run) 
   return std::nullopt;
 }
 
-std::optional<std::string> modScratchSpaceError(const InstallRun& run) {
+std::optional<std::string> modScratchSpaceError(InstallReport& report, const InstallRun& run) {
   const ModArchiveListing& listing = run.modListing;
   if (!listing.sized || run.workDir.empty() || sameVolume(run.workDir, run.gameDir)) return std::nullopt;
   const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(run.workDir));
+  noteRoom(report, "unpacking the mod archive needs", run.workDir, listing.bytes, free);
   if (!free || listing.bytes <= *free) return std::nullopt;
   return scratchSpaceLine(run.workDir, listing.bytes, *free, "the mod archive");
 }

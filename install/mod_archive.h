@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-struct WizardState;
+struct InstallReport;
 struct InstallRun;
 
 enum class ModArchiveVerdict {
@@ -32,6 +32,7 @@ struct ModArchiveListing {
   std::uint64_t bytes = 0;   // every file's size: what the unpack writes
   std::string root;          // the mod root inside the archive: "" or "Top/"
   std::vector<ModArchiveFile> files;
+  std::string banner;        // 7-Zip's first line ("7-Zip (z) 22.01 (x64) : ..."), when it gave one
 };
 
 // 7-Zip's technical listing ("l -slt") of an archive, and the listing's
@@ -74,8 +75,8 @@ ModArchiveListing listModArchive(const std::string& sevenZip, const std::string&
 // encrypted or wrong archive, a mod folder without the layer folder, or an
 // archive nothing here can unpack gives the ERROR line that ends the job.
 // The listing is kept in run for the free-space check and the bar.
-std::optional<std::string> lookAtMod(const WizardState& state, InstallRun& run);
+std::optional<std::string> lookAtMod(InstallReport& report, InstallRun& run);
 
 // The ERROR line when the scratch folder's drive (another than the
 // installation's) has no room for the unpacked archive.
-std::optional<std::string> modScratchSpaceError(const InstallRun& run);
+std::optional<std::string> modScratchSpaceError(InstallReport& report, const InstallRun& run);

@@ -19,11 +19,11 @@ struct ModArchive : InstallSandbox {};
 
 TEST_F(ModArchive, AnArchiveThatIsGoneEndsTheJobBeforeTheBaseGame) {
   root.write("src/Data/a.rvk");
-  state.gamePath = root.subStr("src");
-  state.modArchivePath = root.subStr("dl/SCI-7609-VA.7z");
+  choices.gamePath = root.subStr("src");
+  choices.modArchivePath = root.subStr("dl/SCI-7609-VA.7z");
   installStandIn(root.sub("tools"), "7z.exe");
   install();
-  expectFailedWith(modMissingLine(state.modArchivePath));
+  expectFailedWith(modMissingLine(choices.modArchivePath));
   EXPECT_TRUE(toolRuns().empty());
   EXPECT_FALSE(std::filesystem::exists(gameDir() / "Data"));
 }

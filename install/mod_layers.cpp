@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
 #include "discovery/seven_zip.h"
 #include "discovery/text_path.h"
 #include "install/copy_pool.h"
@@ -74,9 +74,9 @@ bool excludedFromModCopy(const std::string& lowered) {
          lowered.find("/savedgames/") != std::string::npos;
 }
 
-bool installModLayers(WizardState& state, InstallRun& run) {
+bool installModLayers(InstallReport& report, InstallRun& run) {
   run.modInstalled = false;
-  const std::string& archive = state.modArchivePath;
+  const std::string& archive = run.choices.modArchivePath;
   if (archive.empty()) return true;
 
   const bool unpacked = !pathIsDir(archive);
@@ -88,8 +88,8 @@ bool installModLayers(WizardState& state, InstallRun& run) {
     std::error_code ec;
     fs::create_directories(extractDir, ec);
     const std::string sevenZip = findSevenZip();
-    state.logLine("Unpacking Vestrova archive...");
-    state.progress.store(55);
+    report.logLine("Unpacking Vestrova archive...");
+    report.progress.store(55);
     const std::string out = pathToUtf8(fs::path(extractDir).make_preferred());
     const std::string command =
         sevenZip.empty() ? tarCommand(archive, out) : sevenZipCommand(sevenZip, out, archive);
@@ -102,15 +102,15 @@ bool installModLayers(WizardState& state, InstallRun& run) {
       const std::uintmax_t archiveBytes = fs::file_size(*pathFromUtf8(archive), ec);
       total = ec ? 0 : 2 * static_cast<std::uint64_t>(archiveBytes);
     }
-    StepProgress bar(state.progress, 55, 68, total);
+    StepProgress bar(report.progress, 55, 68, total);
     FolderWatch watch(extractDir, &bar);
     const ChildOutcome unpack = watch.run(command, /*keepErrors=*/true);
-    if (!unpack.succeeded) return failInstall(state, run, unpackFailure(run, sevenZip, archive, extractDir, unpack));
+    if (!unpack.succeeded) return failInstall(report, run, unpackFailure(run, sevenZip, archive, extractDir, unpack));
     root = extractDir;
   }
 
   root = findModRoot(root);
-  if (root.empty()) return failInstall(state, run, notTheModLine(archive));
+  if (root.empty()) return failInstall(report, run, notTheModLine(archive));
 
   // An unpacked archive is counted now, before its copy (a mod folder was
   // counted with the base game). Its files are ours: they are moved into
@@ -121,13 +121,13 @@ bool installModLayers(WizardState& state, InstallRun& run) {
   const std::optional<WalkError> error = describeModFolder(root, unpacked && sameVolume(root, run.gameDir), plan);
   const SpaceNeed need = sumWrites(plan, absolutePrefix(run.prefixDir));
   if (unpacked) {
-    if (error) return failInstall(state, run, unreadableFolderLine(*error));
-    if (const std::optional<std::string> line = spaceNeedError(run, need)) return failInstall(state, run, *line);
+    if (error) return failInstall(report, run, unreadableFolderLine(*error));
+    if (const std::optional<std::string> line = spaceNeedError(report, run, need)) return failInstall(report, run, *line);
   }
 
-  state.logLine("Installing TKR Torvane + Vestrova 1.4 mod layers...");
-  state.progress.store(68);
-  StepProgress bar(state.progress, 68, 80, need.copyBytes);
+  report.logLine("Installing TKR Torvane + Vestrova 1.4 mod layers...");
+  report.progress.store(68);
+  StepProgress bar(report.progress, 68, 80, need.copyBytes);
   // A folder the user chose is only read; unpacked files are moved.
   const std::optional<std::string> failure = placeTree(
       root, unpacked, /*insideRootOnly=*/true,
@@ -137,7 +137,7 @@ bool installModLayers(WizardState& state, InstallRun& run) {
         return run.gameDir / *pathFromUtf8(relative);
       },
       nullptr, &bar);
-  if (failure) return failInstall(state, run, *failure);
+  if (failure) return failInstall(report, run, *failure);
   run.modInstalled = true;
   return true;
 }

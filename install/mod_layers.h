@@ -28,4 +28,4 @@ std::optional<WalkError> describeModFolder(const std::filesystem::path& modRoot,
 void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, WritePlan& plan);
 
 // Runs the step and sets run.modInstalled; false when the job failed.
-bool installModLayers(WizardState& state, InstallRun& run);
+bool installModLayers(InstallReport& report, InstallRun& run);

@@ -34,7 +34,7 @@ struct ModLayers : InstallSandbox {
   void SetUp() override {
     InstallSandbox::SetUp();
     root.write("src/Data/a.rvk");
-    state.gamePath = root.subStr("src");
+    choices.gamePath = root.subStr("src");
   }
   void writeModTree(const std::string& top) {
     for (const char* f : {"Data-VA/Maps/va.rvm", "Data-VA/Music/theme.ogg", "Data-VA/MusicBox/x.ogg",
@@ -73,20 +73,20 @@ TEST_F(ModLayers, NoModNoLineNoFlag) {
   install();
   EXPECT_FALSE(logged("Unpacking Vestrova archive..."));
   EXPECT_FALSE(logged("Installing TKR Torvane + Vestrova 1.4 mod layers..."));
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
 }
 
 TEST_F(ModLayers, FolderIsCopiedWithoutATool) {
   writeModTree("mod");
   root.write("mod/data-va/extra.rvk");  // the marker in another case, on case-sensitive systems
-  state.modArchivePath = root.subStr("mod");
+  choices.modArchivePath = root.subStr("mod");
   installStandIn(root.sub("tools"), "7z.exe");
   install();
   EXPECT_TRUE(toolRuns().empty());
   EXPECT_FALSE(logged("Unpacking Vestrova archive..."));
   EXPECT_TRUE(logged("Installing TKR Torvane + Vestrova 1.4 mod layers..."));
   expectModCopied(gameDir());
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
 }
 
 TEST_F(ModLayers, LinksLeadingOutOfTheModAreNotFollowed) {
@@ -97,7 +97,7 @@ TEST_F(ModLayers, LinksLeadingOutOfTheModAreNotFollowed) {
   if (ec) GTEST_SKIP() << "no symbolic links here";
   fs::create_directory_symlink(root.sub("secret"), root.sub("mod/Data-VA/secretdir"));
   fs::create_symlink(root.sub("mod/Data-VA/Maps/va.rvm"), root.sub("mod/Data-VA/inner-link.rvm"));
-  state.modArchivePath = root.subStr("mod");
+  choices.modArchivePath = root.subStr("mod");
   install();
   EXPECT_FALSE(fs::exists(gameDir() / "Data-VA/stolen.txt"));
   EXPECT_FALSE(fs::exists(gameDir() / "Data-VA/secretdir"));
@@ -107,9 +107,9 @@ TEST_F(ModLayers, LinksLeadingOutOfTheModAreNotFollowed) {
 
 TEST_F(ModLayers, MarkerTwoLevelsDownIsNotTheMod) {
   writeModTree("mod/outer/inner");
-  state.modArchivePath = root.subStr("mod");
+  choices.modArchivePath = root.subStr("mod");
   install();
-  expectFailedWith(notTheModLine(state.modArchivePath));
+  expectFailedWith(notTheModLine(choices.modArchivePath));
   EXPECT_FALSE(logged("Locating GOG Classic base files..."));
   EXPECT_FALSE(fs::exists(gameDir() / "Data"));
 }
@@ -118,7 +118,7 @@ TEST_F(ModLayers, ArchiveThroughTheSevenZipStandIn) {
   const fs::path sevenZip = installStandIn(root.sub("tools"), "7z.exe");
   const fs::path archive = root.write("dl/SCI-7609-VA.7z");
   env.set("TKR_CHILD_DATA_7z", "Wrapped/Data-VA/Maps/va.rvm");
-  state.modArchivePath = pathToUtf8(archive);
+  choices.modArchivePath = pathToUtf8(archive);
   install();
   const auto runs = toolRuns();
   ASSERT_EQ(runs.size(), 1u);
@@ -126,17 +126,17 @@ TEST_F(ModLayers, ArchiveThroughTheSevenZipStandIn) {
                                                      pathToUtf8(archive)}));
   EXPECT_TRUE(logged("Unpacking Vestrova archive..."));
   EXPECT_TRUE(fs::exists(gameDir() / "Data-VA/Maps/va.rvm"));  // one top folder unwrapped
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
   EXPECT_FALSE(fs::exists(workDir()));
 }
 
 TEST_F(ModLayers, FailingToolEndsTheJob) {
   installStandIn(root.sub("tools"), "7z.exe");
   env.set("TKR_CHILD_EXIT_7z", "2");
-  state.modArchivePath = pathToUtf8(root.write("dl/SCI-7609-VA.7z"));
+  choices.modArchivePath = pathToUtf8(root.write("dl/SCI-7609-VA.7z"));
   install();
-  expectFailedWith(unpackFailedLine(state.modArchivePath, ""));
-  EXPECT_EQ(state.progress.load(), 55);
+  expectFailedWith(unpackFailedLine(choices.modArchivePath, ""));
+  EXPECT_EQ(report.progress.load(), 55);
   EXPECT_TRUE(fs::exists(gameDir() / "Data/a.rvk"));  // the base copy stays
 }
 
@@ -150,20 +150,20 @@ TEST_F(ModLayers, RealSevenZipPlainWrappedAndDamaged) {
                          root.subStr("plain")));
   ASSERT_TRUE(runCommand("\"" + real + "\" a -bd -y wrapped.7z Vestrova", root.subStr("wrapped")));
 
-  state.modArchivePath = root.subStr("plain/plain.7z");
+  choices.modArchivePath = root.subStr("plain/plain.7z");
   install();
   expectModCopied(gameDir());
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
 
   fs::remove_all(gameDir());
-  state.modArchivePath = root.subStr("wrapped/wrapped.7z");
+  choices.modArchivePath = root.subStr("wrapped/wrapped.7z");
   install();
   expectModCopied(gameDir());
 
   root.write("bad/SCI-7609-VA.7z", "7z\xBC\xAF\x27\x1C not really an archive");
-  state.modArchivePath = root.subStr("bad/SCI-7609-VA.7z");
+  choices.modArchivePath = root.subStr("bad/SCI-7609-VA.7z");
   install();
-  expectFailedWith(modDamagedLine(state.modArchivePath));
+  expectFailedWith(modDamagedLine(choices.modArchivePath));
   EXPECT_FALSE(logged("Locating GOG Classic base files..."));
 }
 
@@ -181,9 +181,9 @@ TEST_F(ModLayers, ArchiveNamesThatClimbOutWriteNothingOutside) {
   fs::remove(root.sub("pack/evil.txt"));
   fs::remove(absolute);
   fs::create_symlink(real, root.sub("tools") / "7zz");
-  state.modArchivePath = root.subStr("pack/in/evil.7z");
+  choices.modArchivePath = root.subStr("pack/in/evil.7z");
   install();
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
   EXPECT_TRUE(fs::exists(gameDir() / "Data-VA/Maps/va.rvm"));
   EXPECT_FALSE(fs::exists(root.sub("pack/evil.txt")));
   EXPECT_FALSE(fs::exists(absolute));
@@ -196,7 +196,7 @@ TEST_F(ModLayers, ArchiveNamesThatClimbOutWriteNothingOutside) {
   ASSERT_TRUE(runCommand("\"" + tar + "\" -cPf evil-tar.7z ../evil.txt Data-VA", root.subStr("pack/in")));
   fs::remove(root.sub("pack/evil.txt"));
   fs::remove_all(gameDir());
-  state.modArchivePath = root.subStr("pack/in/evil-tar.7z");
+  choices.modArchivePath = root.subStr("pack/in/evil-tar.7z");
   install();
   // GNU tar refuses the climbing member and exits 2: the unpack has failed.
   expectFailedWith("ERROR: Installing .7z mod needs 7-Zip (7z.exe), or use Base Game.");
@@ -216,9 +216,9 @@ TEST_F(ModLayers, ArchivedLinksOutOfTheModReadNothingOutside) {
   // -snl stores the links as links. 7-Zip points absolute ones into its
   // output folder, where they lead nowhere: they are passed over.
   ASSERT_TRUE(runCommand("\"" + real + "\" a -bd -y -snl links.7z Data-VA", root.subStr("pack")));
-  state.modArchivePath = root.subStr("pack/links.7z");
+  choices.modArchivePath = root.subStr("pack/links.7z");
   install();
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
   EXPECT_TRUE(fs::exists(gameDir() / "Data-VA/Maps/va.rvm"));
   EXPECT_EQ(readTextFile(gameDir() / "Data-VA/inner.rvm"), readTextFile(root.sub("pack/Data-VA/Maps/va.rvm")));
   EXPECT_FALSE(fs::exists(fs::symlink_status(gameDir() / "Data-VA/stolen.txt")));
@@ -229,9 +229,9 @@ TEST_F(ModLayers, ArchivedLinksOutOfTheModReadNothingOutside) {
   fs::create_symlink("../../secret/pw.txt", root.sub("pack/Data-VA/climb.txt"));
   ASSERT_TRUE(runCommand("\"" + real + "\" a -bd -y -snl climb.7z Data-VA", root.subStr("pack")));
   fs::remove_all(gameDir());
-  state.modArchivePath = root.subStr("pack/climb.7z");
+  choices.modArchivePath = root.subStr("pack/climb.7z");
   install();
-  expectFailedWith(unpackFailedLine(state.modArchivePath,
+  expectFailedWith(unpackFailedLine(choices.modArchivePath,
                                     "Dangerous link path was ignored : Data-VA/climb.txt : ../../secret/pw.txt"));
   EXPECT_FALSE(fs::exists(gameDir() / "Data-VA/climb.txt"));
 }
@@ -246,15 +246,15 @@ TEST_F(ModLayers, WithoutSevenZipTarIsTried) {
   ASSERT_TRUE(runCommand("\"" + tar + "\" -cf tarred.7z Data-VA", root.subStr("plain")));
 
   // GNU tar cannot read a real .7z: the unpack fails, as it should.
-  state.modArchivePath = root.subStr("plain/plain.7z");
+  choices.modArchivePath = root.subStr("plain/plain.7z");
   install();
   expectFailedWith("ERROR: Installing .7z mod needs 7-Zip (7z.exe), or use Base Game.");
 
   // A tar archive under the .7z name unpacks through tar.
-  state.modArchivePath = root.subStr("plain/tarred.7z");
+  choices.modArchivePath = root.subStr("plain/tarred.7z");
   install();
   EXPECT_TRUE(fs::exists(gameDir() / "Data-VA/Maps/va.rvm"));
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
 }
 
 TEST(FindSevenZip, SearchOrder) {

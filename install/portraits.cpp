@@ -6,7 +6,7 @@
 #include <set>
 #include <system_error>
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
 #include "discovery/text_path.h"
 #include "install/space_plan.h"
 #include "install/step_progress.h"
@@ -202,9 +202,9 @@ std::optional<WalkError> describePortraitPack(const fs::path& packageDir, const 
   });
 }
 
-bool installPortraits(WizardState& state, InstallRun& run) {
-  state.progress.store(80);
-  state.logLine("Installing 40 custom animated Q.V.S. portraits (v6.1)...");
+bool installPortraits(InstallReport& report, InstallRun& run) {
+  report.progress.store(80);
+  report.logLine("Installing 40 custom animated Q.V.S. portraits (v6.1)...");
 
   const fs::path& game = run.gameDir;
   const fs::path portraitFolder = game / "Data" / "QVSFaces";
@@ -212,7 +212,7 @@ bool installPortraits(WizardState& state, InstallRun& run) {
   if (!archive.empty() && resolvePathNoCase(portraitFolder, "BigFaces/200.rvi").empty()) {
     std::vector<fs::path> written;
     if (installPortraitPack(archive, portraitFolder, &written) == FileResult::DiskFull) {
-      return failInstall(state, run, diskFullLine(portraitFolder));
+      return failInstall(report, run, diskFullLine(portraitFolder));
     }
     for (const fs::path& file : written) notePlaced(run, file);
   }
@@ -225,7 +225,7 @@ bool installPortraits(WizardState& state, InstallRun& run) {
   const std::vector<fs::path> layers = portraitLayers(game);
   WritePlan plan;
   describePortraitPack(run.packageDir, game, plan);
-  StepProgress bar(state.progress, 80, 90, sumWrites(plan, absolutePrefix(run.prefixDir)).copyBytes);
+  StepProgress bar(report.progress, 80, 90, sumWrites(plan, absolutePrefix(run.prefixDir)).copyBytes);
   StepCopies copies;
   for (const fs::path& layer : layers) {
     const fs::path folder = layer / "QVSFaces";
@@ -239,7 +239,7 @@ bool installPortraits(WizardState& state, InstallRun& run) {
       }
       return copies.placed(result, target, why, file);
     }));
-    if (copies.failure) return failInstall(state, run, *copies.failure);
+    if (copies.failure) return failInstall(report, run, *copies.failure);
   }
 
   int accepted = 0;
@@ -255,7 +255,7 @@ bool installPortraits(WizardState& state, InstallRun& run) {
     FileFailure why;
     FileResult written = createFolders(target.parent_path());
     if (written != FileResult::DiskFull) written = writeFileWhole(target, table, &why);
-    if (!copies.placed(written, target, why)) return failInstall(state, run, *copies.failure);
+    if (!copies.placed(written, target, why)) return failInstall(report, run, *copies.failure);
     notePlaced(run, target);
   }
   return true;

@@ -46,4 +46,4 @@ std::optional<WalkError> describePortraitPack(const std::filesystem::path& packa
 
 // Runs the step; false when the job failed (only a full disk or a pack
 // folder that cannot be listed fail it; other problems are passed over).
-bool installPortraits(WizardState& state, InstallRun& run);
+bool installPortraits(InstallReport& report, InstallRun& run);

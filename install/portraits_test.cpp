@@ -82,7 +82,7 @@ struct Portraits : InstallSandbox {
   void SetUp() override {
     InstallSandbox::SetUp();
     root.write("src/Data/a.rvk");
-    state.gamePath = root.subStr("src");
+    choices.gamePath = root.subStr("src");
   }
   void pack(const std::string& base, const std::string& snippet) {
     root.write("package/installer/custom_qvs_faces/QVSFaces/BigFaces/300.rvi", "pack 300");
@@ -116,7 +116,7 @@ TEST_F(Portraits, EveryLayerGetsThePackAndTheTable) {
   root.write("mod/Data-VA/x");
   root.write("mod/Data-Torvane/t");
   root.write("mod/Profiles/UserProfile_TKRVA/p");
-  state.modArchivePath = root.subStr("mod");
+  choices.modArchivePath = root.subStr("mod");
   pack("<QVS><PortraitId>300</PortraitId></QVS>", "");
   install();
   for (const char* layer : {"Data", "Data-Torvane", "Profiles/UserProfile_TKRVA"}) {
@@ -130,7 +130,7 @@ TEST_F(Portraits, NoAcceptedBlockLeavesTheGamesTableAlone) {
   pack("<QVS><PortraitId>777</PortraitId></QVS>", "");
   install();
   EXPECT_EQ(readFileBytes(gameDir() / "Data/TableData/QVSPortraits.xml"), "the game's own");
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
 }
 
 TEST_F(Portraits, FaceArchiveInTheGameIsExtractedOnce) {

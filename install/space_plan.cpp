@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
 #include "install/base_game.h"
 #include "install/engine.h"
 #include "install/mod_layers.h"
@@ -59,7 +59,7 @@ SpaceNeed sumWrites(const WritePlan& plan, const fs::path& prefix) {
   return need;
 }
 
-std::optional<std::string> spaceNeedError(const InstallRun& run, const SpaceNeed& need) {
+std::optional<std::string> spaceNeedError(InstallReport& report, const InstallRun& run, const SpaceNeed& need) {
   const std::string prefix = pathToUtf8(run.prefixDir);
   if (const std::optional<std::size_t> limit = installPathLimit(); limit && need.longestPath > *limit) {
     return "ERROR: The installation folder's path \"" + prefix +
@@ -68,7 +68,9 @@ std::optional<std::string> spaceNeedError(const InstallRun& run, const SpaceNeed
            ". Choose a shorter folder, then run Setup again.";
   }
   constexpr std::uint64_t kMiB = 1024 * 1024;
-  const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(freeSpaceProbe(run.prefixDir, run.gameDir)));
+  const fs::path probe = freeSpaceProbe(run.prefixDir, run.gameDir);
+  const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(probe));
+  noteRoom(report, "the installation needs", probe, need.bytes, free);
   if (free && need.bytes > *free) {
     return "ERROR: Not enough free disk space in \"" + prefix + "\": the game needs " +
            std::to_string((need.bytes + kMiB - 1) / kMiB) + " MiB, but only " + std::to_string(*free / kMiB) +
@@ -77,11 +79,11 @@ std::optional<std::string> spaceNeedError(const InstallRun& run, const SpaceNeed
   return std::nullopt;
 }
 
-std::optional<WalkError> describeRun(const WizardState& state, const InstallRun& run, const fs::path& sourceData,
+std::optional<WalkError> describeRun(const InstallRun& run, const fs::path& sourceData,
                                      bool renamed, WritePlan& plan, TreeSummary& base) {
   if (std::optional<WalkError> error = describeBaseFolder(sourceData, renamed, plan, base)) return error;
   // A mod folder is walked; an archive is described by its listing.
-  if (const fs::path modRoot = modFolderRoot(state.modArchivePath); !modRoot.empty()) {
+  if (const fs::path modRoot = modFolderRoot(run.choices.modArchivePath); !modRoot.empty()) {
     if (std::optional<WalkError> error = describeModFolder(modRoot, false, plan)) return error;
   } else if (run.modListing.sized) {
     describeModListing(run.modListing, !run.workDir.empty() && sameVolume(run.workDir, run.gameDir), plan);

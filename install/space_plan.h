@@ -56,7 +56,8 @@ std::filesystem::path absolutePrefix(const std::filesystem::path& prefix);
 
 // The ERROR line when the need's paths pass the system's limit or its bytes
 // do not fit on the prefix's volume; nothing when the copies can go ahead.
-std::optional<std::string> spaceNeedError(const InstallRun& run, const SpaceNeed& need);
+// The room is noted in report's log.
+std::optional<std::string> spaceNeedError(InstallReport& report, const InstallRun& run, const SpaceNeed& need);
 
 // The files below root that a copy takes, relative to root: each gets
 // targetPrefix + its relative path. take(loweredRelative) decides; moved as
@@ -93,6 +94,6 @@ std::optional<WalkError> describeTree(const std::filesystem::path& root, const s
 // The whole run as far as it is known before the base copy: the base files
 // from sourceData (renamed: moved on one volume), the mod (a folder walked,
 // an archive from its listing), the portrait pack and the engine.
-std::optional<WalkError> describeRun(const WizardState& state, const InstallRun& run,
+std::optional<WalkError> describeRun(const InstallRun& run,
                                      const std::filesystem::path& sourceData, bool renamed, WritePlan& plan,
                                      TreeSummary& base);

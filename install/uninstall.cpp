@@ -5,10 +5,11 @@
 #include <system_error>
 #include <string_view>
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
 #include "discovery/text_path.h"
 #include "install/engine.h"
 #include "install/install_run.h"
+#include "install/job_report.h"
 #include "install/locations.h"
 #include "platform/ini_file.h"
 #include "platform/os.h"
@@ -112,9 +113,9 @@ InstallRecord parseRecord(const std::string& text) {
   return record;
 }
 
-bool registerInstallation(WizardState& state, InstallRun& run) {
+bool registerInstallation(InstallReport& report, InstallRun& run) {
   const fs::path folder = run.prefixDir / kUninstallFolder;
-  if (createFolders(folder) == FileResult::DiskFull) return failInstall(state, run, diskFullLine(folder));
+  if (createFolders(folder) == FileResult::DiskFull) return failInstall(report, run, diskFullLine(folder));
 
   // Where the system lists the installation, the uninstaller it starts is
   // this program, with the library beside it; elsewhere the player runs
@@ -125,11 +126,19 @@ bool registerInstallation(WizardState& state, InstallRun& run) {
       std::error_code ec;
       if (!fs::is_regular_file(from, ec)) continue;
       const fs::path to = folder / from.filename();
-      if (const std::optional<std::string> line = installFile(from, to)) return failInstall(state, run, *line);
+      if (const std::optional<std::string> line = installFile(from, to)) return failInstall(report, run, *line);
       notePlaced(run, to);
     }
   }
   const fs::path record = recordPath(run.prefixDir);
+  // The whole story stays with the installation, for the uninstaller to
+  // remove with the rest: copied now, so that it is listed only when it
+  // could be placed, and again once the job has ended well.
+  if (report.log.isOpen()) {
+    const fs::path kept = folder / kKeptLogName;
+    report.note("A copy of this log stays in the installation: \"" + pathToUtf8(kept) + "\"");
+    if (keepLogCopy(report, kept)) notePlaced(run, kept);
+  }
   notePlaced(run, record);
 
   // What earlier installs listed and is still there stays listed. The
@@ -156,7 +165,7 @@ bool registerInstallation(WizardState& state, InstallRun& run) {
   FileFailure why;
   const FileResult written = writeFileWhole(record, recordText(files, shortcuts), &why);
   if (const std::optional<std::string> line = fileResultLine(written, record, why)) {
-    return failInstall(state, run, *line);
+    return failInstall(report, run, *line);
   }
 
   if (uninstallHasWindow()) {
@@ -174,7 +183,7 @@ bool registerInstallation(WizardState& state, InstallRun& run) {
     }
     entry.estimatedSizeKiB = static_cast<std::uint32_t>(std::min<std::uint64_t>((bytes + 1023) / 1024, 0xffffffffu));
     if (!writeUninstallEntry(entry)) {
-      return failInstall(state, run,
+      return failInstall(report, run,
                          "ERROR: Could not add Thrask Kovarra Native Port to Windows' list of programs (the "
                          "registry refused it). Run Setup again.");
     }

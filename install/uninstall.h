@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-struct WizardState;
+struct InstallReport;
 struct InstallRun;
 
 // The folder inside the installation with the uninstaller and the record.
@@ -31,7 +31,7 @@ InstallRecord parseRecord(const std::string& text);
 // installation, the record (what earlier installs listed and is still
 // there, and what this run placed) written whole, and the system's entry.
 // False after the failure exit.
-bool registerInstallation(WizardState& state, InstallRun& run);
+bool registerInstallation(InstallReport& report, InstallRun& run);
 
 // What an uninstall of the installation at prefix will do, checked before
 // anything is removed.

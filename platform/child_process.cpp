@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 #include "platform/stop.h"
 
@@ -39,3 +40,38 @@ static_assert(std::atomic<bool>::is_always_lock_free, "the stop flag is set insi
 void requestStop() { gStop.store(true); }
 bool stopRequested() { return gStop.load(); }
 void clearStopRequest() { gStop.store(false); }
+
+namespace {
+
+thread_local const ProgramRunObserver* tObserver = nullptr;
+
+}  // namespace
+
+const ProgramRunObserver* observeProgramRuns(const ProgramRunObserver* observer) {
+  const ProgramRunObserver* before = tObserver;
+  tObserver = observer;
+  return before;
+}
+
+bool reportProgramRun(const ProgramRun& run) {
+  if (!tObserver || !*tObserver) return false;
+  (*tObserver)(run);
+  return true;
+}
+
+ChildOutcome runProcessWatched(const std::string& commandLine, const std::string& workingDirectory,
+                               const ChildWatch& watch) {
+  if (!tObserver || !*tObserver) return runChildOnSystem(commandLine, workingDirectory, watch, false);
+  ProgramRun run;
+  run.commandLine = commandLine;
+  run.workingDirectory = workingDirectory;
+  reportProgramRun(run);
+  const auto start = std::chrono::steady_clock::now();
+  ChildOutcome outcome = runChildOnSystem(commandLine, workingDirectory, watch, true);
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.ended = true;
+  run.outcome = &outcome;
+  if (outcome.ended) run.endedAs = watch.endedAs ? watch.endedAs() : std::string("ended by Setup");
+  reportProgramRun(run);
+  return outcome;
+}

@@ -33,6 +33,9 @@ struct ChildWatch {
   // every program it started.
   std::function<bool()> keepGoing;
   std::chrono::milliseconds askEvery{250};
+  // How a log names a child that keepGoing ended ("stopped responding");
+  // without it, "ended by Setup".
+  std::function<std::string()> endedAs;
 };
 
 struct ChildOutcome {
@@ -41,12 +44,52 @@ struct ChildOutcome {
   bool ended = false;      // ended because keepGoing said so
   std::string output;      // standard output, when kept
   std::string errors;      // standard error, when kept
+  int exitCode = -1;       // when it ended by itself with an exit code
+  int signal = 0;          // the signal that ended it (Linux), when one did
+  double seconds = 0;      // from its start to its end
+  std::string lastOutput;  // the end of what it printed on both streams, for a log
 };
 
+// One program a job started, as its log tells it: once when it starts and
+// once when it has ended (or could not be started).
+struct ProgramRun {
+  std::string commandLine;
+  std::string workingDirectory;  // empty: Setup's own
+  bool ended = false;            // the second report
+  const ChildOutcome* outcome = nullptr;  // with the second report
+  std::string endedAs;           // how it was ended, when Setup ended it
+};
+
+// Told of every program started from this thread (a job's), until it is
+// replaced; nothing is told on threads without one.
+using ProgramRunObserver = std::function<void(const ProgramRun&)>;
+// Sets this thread's observer (null: none); returns the one before.
+const ProgramRunObserver* observeProgramRuns(const ProgramRunObserver* observer);
+// Tells this thread's observer, when there is one; whether there is.
+bool reportProgramRun(const ProgramRun& run);
+
 // Runs one command line hidden, as runProcessAndWait does (the same program
-// lookup, the same working folder), watched as watch says.
+// lookup, the same working folder), watched as watch says. The thread's
+// observer is told of it.
 ChildOutcome runProcessWatched(const std::string& commandLine, const std::string& workingDirectory,
                                const ChildWatch& watch);
+
+// The system's half of runProcessWatched: with keepTail the end of both
+// streams is kept in lastOutput, even where watch keeps neither.
+ChildOutcome runChildOnSystem(const std::string& commandLine, const std::string& workingDirectory,
+                              const ChildWatch& watch, bool keepTail);
+
+// The end of a child's output as it is read: the last bytes of both
+// streams together, in the order they were read.
+struct OutputTail {
+  static constexpr std::size_t kKept = 8 * 1024;
+  std::string text;
+  void append(const char* data, std::size_t size) {
+    text.append(data, size);
+    if (text.size() > 2 * kKept) text.erase(0, text.size() - kKept);
+  }
+  std::string last() const { return text.size() > kKept ? text.substr(text.size() - kKept) : text; }
+};
 
 // Whether a process of this id is still running (not ended, not a zombie).
 bool processRunning(std::uint32_t pid);

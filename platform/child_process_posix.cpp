@@ -111,6 +111,7 @@ struct ChildPipe {
   int read = -1;
   int write = -1;
   BoundedText kept;
+  OutputTail* tail = nullptr;  // also fed what is read, when set
 
   bool open(std::size_t limit) {
     int fds[2];
@@ -129,6 +130,7 @@ struct ChildPipe {
       const ssize_t n = ::read(read, buffer, sizeof buffer);
       if (n > 0) {
         kept.append(buffer, static_cast<std::size_t>(n));
+        if (tail) tail->append(buffer, static_cast<std::size_t>(n));
         continue;
       }
       if (n < 0 && errno == EINTR) continue;
@@ -153,14 +155,36 @@ struct ChildPipe {
 
 }  // namespace
 
+namespace {
+
+void noteStatus(ChildOutcome& outcome, int status) {
+  if (WIFEXITED(status)) outcome.exitCode = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
+}
+
+}  // namespace
+
 bool runProcessAndWait(const std::string& commandLine, const std::string& workingDirectory) {
+  ProgramRun run;
+  run.commandLine = commandLine;
+  run.workingDirectory = workingDirectory;
+  reportProgramRun(run);
+  ChildOutcome outcome;
+  run.ended = true;
+  run.outcome = &outcome;
+  const auto start = std::chrono::steady_clock::now();
   const pid_t pid = spawnCommandLine(commandLine, workingDirectory);
-  if (pid <= 0) return false;
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return false;
+  bool waited = pid > 0;
+  while (waited && ::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) waited = false;
   }
-  return exitedWithZero(status);
+  outcome.started = pid > 0;
+  if (waited) noteStatus(outcome, status);
+  outcome.succeeded = waited && exitedWithZero(status);
+  outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  reportProgramRun(run);
+  return outcome.succeeded;
 }
 
 void startProcessDetached(const std::string& commandLine, const std::string& workingDirectory) {
@@ -175,13 +199,17 @@ void startProcessDetached(const std::string& commandLine, const std::string& wor
   }).detach();
 }
 
-ChildOutcome runProcessWatched(const std::string& commandLine, const std::string& workingDirectory,
-                               const ChildWatch& watch) {
+ChildOutcome runChildOnSystem(const std::string& commandLine, const std::string& workingDirectory,
+                              const ChildWatch& watch, bool keepTail) {
   ChildOutcome outcome;
   ChildPipe output, errors;
-  if ((watch.keepOutput && !output.open(watch.outputLimit)) || (watch.keepErrors && !errors.open(watch.errorLimit))) {
+  OutputTail tail;
+  // A stream kept for the log alone keeps nothing of its own.
+  if (((watch.keepOutput || keepTail) && !output.open(watch.keepOutput ? watch.outputLimit : 0)) ||
+      ((watch.keepErrors || keepTail) && !errors.open(watch.keepErrors ? watch.errorLimit : 0))) {
     return outcome;
   }
+  if (keepTail) output.tail = errors.tail = &tail;
   // A watched child leads a group of its own, so that ending it ends what
   // it started too.
   const pid_t pid = spawnCommandLine(commandLine, workingDirectory,
@@ -242,8 +270,10 @@ ChildOutcome runProcessWatched(const std::string& commandLine, const std::string
   }
   output.drain();
   errors.drain();
-  outcome.output = output.kept.text();
-  outcome.errors = errors.kept.text();
+  if (watch.keepOutput) outcome.output = output.kept.text();
+  if (watch.keepErrors) outcome.errors = errors.kept.text();
+  outcome.lastOutput = tail.last();
+  if (!outcome.ended) noteStatus(outcome, status);
   outcome.succeeded = !outcome.ended && exitedWithZero(status);
   return outcome;
 }

@@ -39,6 +39,22 @@ const char* orNull(const std::string& text) { return text.empty() ? nullptr : te
 }  // namespace
 
 bool runProcessAndWait(const std::string& commandLine, const std::string& workingDirectory) {
+  ProgramRun run;
+  run.commandLine = commandLine;
+  run.workingDirectory = workingDirectory;
+  reportProgramRun(run);
+  ChildOutcome outcome;
+  run.ended = true;
+  run.outcome = &outcome;
+  const auto start = std::chrono::steady_clock::now();
+  const auto report = [&](bool started, DWORD exitCode) {
+    outcome.started = started;
+    if (started) outcome.exitCode = static_cast<int>(exitCode);
+    outcome.succeeded = started && exitCode == 0;
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    reportProgramRun(run);
+    return outcome.succeeded;
+  };
   std::string buffer = commandLine;
   STARTUPINFOA startup{};
   startup.cb = sizeof(startup);
@@ -49,14 +65,14 @@ bool runProcessAndWait(const std::string& commandLine, const std::string& workin
   if (!CreateProcessA(orNull(program), buffer.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
                       workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup,
                       &info)) {
-    return false;
+    return report(false, 1);
   }
   WaitForSingleObject(info.hProcess, INFINITE);
   DWORD exitCode = 1;
   GetExitCodeProcess(info.hProcess, &exitCode);
   CloseHandle(info.hProcess);
   CloseHandle(info.hThread);
-  return exitCode == 0;
+  return report(true, exitCode);
 }
 
 void startProcessDetached(const std::string& commandLine, const std::string& workingDirectory) {
@@ -92,6 +108,7 @@ struct Handle {
 struct ChildPipe {
   Handle read, write;
   BoundedText kept;
+  OutputTail* tail = nullptr;  // also fed what is read, when set
 
   bool open(std::size_t limit) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
@@ -115,6 +132,7 @@ struct ChildPipe {
         break;
       }
       kept.append(buffer, got);
+      if (tail) tail->append(buffer, got);
       any = true;
     }
     return any;
@@ -123,14 +141,19 @@ struct ChildPipe {
 
 }  // namespace
 
-ChildOutcome runProcessWatched(const std::string& commandLine, const std::string& workingDirectory,
-                               const ChildWatch& watch) {
+ChildOutcome runChildOnSystem(const std::string& commandLine, const std::string& workingDirectory,
+                              const ChildWatch& watch, bool keepTail) {
   ChildOutcome outcome;
   ChildPipe output, errors;
-  if ((watch.keepOutput && !output.open(watch.outputLimit)) || (watch.keepErrors && !errors.open(watch.errorLimit))) {
+  OutputTail tail;
+  // A stream kept for the log alone keeps nothing of its own.
+  const bool pipeOutput = watch.keepOutput || keepTail, pipeErrors = watch.keepErrors || keepTail;
+  if ((pipeOutput && !output.open(watch.keepOutput ? watch.outputLimit : 0)) ||
+      (pipeErrors && !errors.open(watch.keepErrors ? watch.errorLimit : 0))) {
     return outcome;
   }
-  const bool piped = watch.keepOutput || watch.keepErrors;
+  if (keepTail) output.tail = errors.tail = &tail;
+  const bool piped = pipeOutput || pipeErrors;
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   Handle nul(piped ? CreateFileA("NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                  OPEN_EXISTING, 0, nullptr)
@@ -153,8 +176,8 @@ ChildOutcome runProcessWatched(const std::string& commandLine, const std::string
   if (piped) {
     startup.dwFlags |= STARTF_USESTDHANDLES;
     startup.hStdInput = nul.h;
-    startup.hStdOutput = watch.keepOutput ? output.write.h : nul.h;
-    startup.hStdError = watch.keepErrors ? errors.write.h : nul.h;
+    startup.hStdOutput = pipeOutput ? output.write.h : nul.h;
+    startup.hStdError = pipeErrors ? errors.write.h : nul.h;
   }
   PROCESS_INFORMATION info{};
   const std::string program = programFor(commandLine);
@@ -192,8 +215,10 @@ ChildOutcome runProcessWatched(const std::string& commandLine, const std::string
   errors.drain();
   DWORD exitCode = 1;
   GetExitCodeProcess(process.h, &exitCode);
-  outcome.output = output.kept.text();
-  outcome.errors = errors.kept.text();
+  if (watch.keepOutput) outcome.output = output.kept.text();
+  if (watch.keepErrors) outcome.errors = errors.kept.text();
+  outcome.lastOutput = tail.last();
+  if (!outcome.ended) outcome.exitCode = static_cast<int>(exitCode);
   outcome.succeeded = !outcome.ended && exitCode == 0;
   return outcome;
 }

@@ -134,11 +134,11 @@ struct BadPatch : InstallSandbox {};
 
 TEST_F(BadPatch, MalformedLinesAreSkippedAndNothingLeavesTheGame) {
   root.write("src/Data/a.rvk");
-  state.gamePath = root.subStr("src");
+  choices.gamePath = root.subStr("src");
   root.write("package/installer/preset/default.ini-patch", readTextFile(corpus("patch/malformed.ini-patch")));
   const std::set<fs::path> before = everyFileUnder(root.path);
   install();
-  EXPECT_TRUE(state.succeeded.load());
+  EXPECT_TRUE(report.succeeded.load());
   const std::string tkr = readTextFile(resolvePathNoCase(gameDir(), "Tkr.ini"));
   EXPECT_NE(tkr.find("good = 1\r\n"), std::string::npos);
   EXPECT_EQ(tkr.find("semi"), std::string::npos);

@@ -76,8 +76,8 @@ void prepare(WizardState& state, int page) {
   }
   if (page == 3) {
     for (int i = 0; i < 12; ++i) state.logLine("Copying GOG Data/*.rvk and base assets...");
-    state.running.store(true);
-    state.progress.store(40);
+    state.job.running.store(true);
+    state.job.progress.store(40);
   }
 }
 
@@ -108,7 +108,7 @@ int frames(int page, int n, const char* file) {
     std::fwrite(recorded.data(), sizeof(Call), recorded.size(), out);
     std::fclose(out);
   }
-  state.running.store(false);
+  state.job.running.store(false);
   return 0;
 }
 

@@ -168,7 +168,7 @@ for kind in own other link; do
   check "planted $kind" "[ $rc -eq 0 ]"
   check "planted $kind" "[ \"\$(last_line planted-$kind)\" = '[TKR-Setup] Installation completed successfully (de)!' ]"
   check "planted $kind" "check_complete p-planted ref-installer/app/Data mod pkg de"
-  check "planted $kind" "! grep -rq planted p-planted"
+  check "planted $kind" "! grep -rqx planted p-planted"
   check "planted $kind" "[ \"\$(find outside -printf '%p %s %T@ %m\n' | sort)\" = \"\$outside_before\" ]"
   check "planted $kind" "[ ! -e tmp/tkr-win64-work-$pid-1 ]"
   case $kind in

@@ -63,7 +63,7 @@ install() {  # NAME [extra env...]
   local name=$1; shift
   snapshot > "logs/$name.before"
   env TKR_SETUP_AUTORUN=1 TKR_SETUP_GOG_PATH="$out/src" TKR_SETUP_PREFIX="$out/disk/prefix" \
-      TKR_PKG_DIR="$out/pkg" "$@" "$exe" > "logs/$name.log" 2>&1
+      TKR_PKG_DIR="$out/pkg" "$@" "$exe" --log "$out/logs/$name.setup.log" > "logs/$name.log" 2>&1
   rc=$?
   snapshot > "logs/$name.after"
   check "$name" "[ $rc -le 1 ]"  # 0 or 1: no crash, no signal

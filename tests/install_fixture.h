@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/wizard_state.h"
+#include "install/install_job.h"
 #include "platform/os.h"
 #include "tests/env_guard.h"
 #include "tests/stand_ins.h"
@@ -16,10 +16,12 @@
 
 struct InstallSandbox : testing::Test {
   TempDir root;
+  TempDir logs;  // each run's log, apart from the sandbox the tests look at
   EnvGuard env;
-  WizardState state;
+  InstallChoices choices;
+  InstallReport report;
   std::string output;  // what the job printed
-  int pageBefore = 0;
+  int runs = 0;        // each run logs into a file of its own: <logs>/run-<n>.log
 
   void SetUp() override {
     root.mkdir("package/installer");
@@ -58,12 +60,15 @@ struct InstallSandbox : testing::Test {
   std::vector<RecordedRun> listingRuns() const {
     std::vector<RecordedRun> runs;
     for (RecordedRun& r : readRecordedRuns(root.sub("record.txt"))) {
-      if (isListing(r)) runs.push_back(std::move(r));
+      if (r.program.rfind("tkr-", 0) != 0 && isListing(r)) runs.push_back(std::move(r));
     }
     return runs;
   }
-  // innoextract's "--list" of an installer, 7-Zip's "l" of the mod archive.
-  static bool isListing(const RecordedRun& r) { return !r.args.empty() && (r.args[0] == "--list" || r.args[0] == "l"); }
+  // innoextract's "--list" of an installer, 7-Zip's "l" of the mod archive,
+  // and a tool's "--version" that the log asks for.
+  static bool isListing(const RecordedRun& r) {
+    return !r.args.empty() && (r.args[0] == "--list" || r.args[0] == "l" || r.args[0] == "--version");
+  }
   std::vector<RecordedRun> engineRuns() const {
     std::vector<RecordedRun> runs;
     for (RecordedRun& r : readRecordedRuns(root.sub("record.txt"))) {
@@ -73,24 +78,29 @@ struct InstallSandbox : testing::Test {
   }
 
   void install() {
-    pageBefore = state.page.load();
     testing::internal::CaptureStdout();
-    state.runInstallation();
+    runInstallJob(choicesForRun(), report);
     output = testing::internal::GetCapturedStdout();
+  }
+  // The choices with a log file of the run's own.
+  InstallChoices choicesForRun() {
+    InstallChoices c = choices;
+    if (c.logFile.empty()) c.logFile = logs.subStr("run-" + std::to_string(++runs) + ".log");
+    return c;
   }
   // Whether the job printed this line.
   bool logged(const std::string& line) const {
     return output.find("[TKR-Setup] " + line + "\n") != std::string::npos;
   }
   std::string lastLine() {
-    std::lock_guard<std::mutex> lock(state.logMutex);
-    return state.statusText;
+    std::lock_guard<std::mutex> lock(report.logMutex);
+    return report.statusText;
   }
   void expectFailedWith(const std::string& line) {
     EXPECT_EQ(lastLine(), line);
-    EXPECT_FALSE(state.running.load());
-    EXPECT_FALSE(state.succeeded.load());
-    EXPECT_EQ(state.page.load(), pageBefore);  // the job never moves it on failure
+    EXPECT_FALSE(report.running.load());
+    EXPECT_FALSE(report.succeeded.load());
+    EXPECT_TRUE(report.failed.load());
     EXPECT_FALSE(std::filesystem::exists(workDir()));
   }
 };

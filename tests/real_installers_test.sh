@@ -54,7 +54,7 @@ for dir in "$data"/*/; do
   setup=$(ls "$dir"/*.exe)
   install "$name" "$setup"
   rc=$?
-  check "$name" "[ -z \"\$(ls -A tmp-$name)\" ]"  # the scratch folder went
+  check "$name" "[ -z \"\$(ls -A tmp-$name | grep -v '^TKR-Setup-.*\.log$')\" ]"  # the scratch folder went
   if [ "$expect" = fail ]; then
     check "$name" "[ $rc -eq 1 ]"
     version=$("$innoextract" --version | head -n 1)
@@ -99,7 +99,7 @@ mkdir -p nolist filler
 printf '#!/bin/sh\n[ "$1" = --list ] && exit 1\nexec %s "$@"\n' "$innoextract" > nolist/innoextract
 # And one after which another program takes 2 MiB of the drive, once the
 # listing said the game fits: the disk fills up all the same.
-printf '#!/bin/sh\n[ "$1" = --list ] || head -c 2097152 /dev/zero > "$TMPDIR/other-program.dat"\nexec %s "$@"\n' \
+printf '#!/bin/sh\n[ "$1" = --list ] || [ "$1" = --version ] || head -c 2097152 /dev/zero > "$TMPDIR/other-program.dat"\nexec %s "$@"\n' \
   "$innoextract" > filler/innoextract
 chmod +x nolist/innoextract filler/innoextract
 flip() { python3 -c 'import sys; p=sys.argv[1]; b=bytearray(open(p,"rb").read()); b[len(b)//2]^=0xff; open(p,"wb").write(b)' "$1"; }
@@ -135,7 +135,7 @@ while IFS='|' read -r name from how line; do
   check "$name" '[[ "$last" == "$want"* ]]'
   [[ "$last" == "$want"* ]] || echo "  the last line: $last"
   check "$name" "! grep -qF 'Running GOG installer silently' $name.log"
-  check "$name" "[ -z \"\$(ls -A tmp-$name | grep -v '^other-program.dat$')\" ]"
+  check "$name" "[ -z \"\$(ls -A tmp-$name | grep -v '^other-program.dat$' | grep -v '^TKR-Setup-.*\.log$')\" ]"
   check "$name" "diff broken-base.tree <(tree)"
   [ $how = filled-tmp ] && check "$name" "grep -qF 'Extracting GOG installer via innoextract...' $name.log"
   mountpoint -q "tmp-$name" && umount "tmp-$name"

@@ -7,7 +7,7 @@
 //   TKR_CHILD_EXIT    exit code (default 0)
 //   TKR_CHILD_ABORT   abort instead of exiting
 //   TKR_CHILD_SLEEP_MS  wait this long before exiting, like a slow tool (not
-//                     in an innoextract listing, which is quick)
+//                     in a listing or a tool's --version, which are quick)
 //   TKR_CHILD_DATA    unpack like the real tool: make <out>/<value> as a file,
 //                     where <out> follows "--output-dir", or is the text
 //                     after "/DIR=" or "-o"; folders made as needed
@@ -19,7 +19,7 @@
 //                     it, 7-Zip's "l" lists what TKR_CHILD_DATA and
 //                     TKR_CHILD_PAYLOAD unpack
 //   TKR_CHILD_PID     file to write the process id into, at the start (not
-//                     in a listing)
+//                     in a listing or a tool's --version)
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
     out << "--\n";
   }
   // A listing (innoextract's "--list", 7-Zip's "l") reads headers only: it
-  // is quick.
-  const bool listing = argc > 1 && (std::string(argv[1]) == "--list" || std::string(argv[1]) == "l");
+  // is quick; so is a tool's "--version" (not the engine's, which is its
+  // self-test).
+  const bool listing = argc > 1 && (std::string(argv[1]) == "--list" || std::string(argv[1]) == "l" ||
+                                    (std::string(argv[1]) == "--version" && stem.rfind("tkr-", 0) != 0));
   if (const char* pidFile = order("TKR_CHILD_PID"); pidFile && !listing) {
     std::ofstream(pidFile, std::ios::binary) << getpid() << "\n";
   }

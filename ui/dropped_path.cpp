@@ -40,7 +40,7 @@ SourceKind sourceKindOf(const std::string& path) {
 
 void takeDroppedPath(WizardState& state, const std::string& path) {
   const int page = state.page.load();
-  if (state.running.load() || page < WizardPage::Welcome || page > WizardPage::Options) return;
+  if (state.job.running.load() || page < WizardPage::Welcome || page > WizardPage::Options) return;
   state.browser.isOpen = false;
   state.page.store(WizardPage::GameFiles);
   state.dropNotice.clear();

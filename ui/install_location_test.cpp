@@ -152,7 +152,7 @@ TEST_F(InstallLocation, InstallFinishAndUninstallFollowTheChosenFolder) {
   w.click(640, 480);
   waitForInstallWorker(w.state);
   testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(w.state.succeeded.load());
+  ASSERT_TRUE(w.state.job.succeeded.load());
   EXPECT_TRUE(fs::exists(prefix / "game" / "Data" / "a.rvk") && fs::exists(prefix / "Play.bat"));
   EXPECT_FALSE(fs::exists(root.sub("local/TKR-Native-Port")));
   w.frame();

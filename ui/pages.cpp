@@ -10,6 +10,7 @@
 #include "discovery/text_path.h"
 #include "install/locations.h"
 #include "install/room.h"
+#include "platform/log_file.h"
 #include "platform/os.h"
 #include "ui/draw.h"
 #include "ui/file_browser.h"
@@ -218,10 +219,24 @@ void optionsPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   }
 }
 
-void installingPage(SDL_Renderer* r, WizardState& s) {
+// Under the log box of a failed install: where its whole story is, and a
+// button that opens it with the system's program for text files.
+void logDetails(SDL_Renderer* r, WizardState& s, FrameInput& in) {
+  if (!s.job.failed.load() || s.job.logPath.empty()) return;
+  text(r, 234, 424, "Details: ", kRefusalText);
+  drawShortenedText(r, 234 + 9 * kGlyphAdvance, 424, s.job.logPath, 45, kRefusalText);
+  const Button openLog{{734, 416, 96, 24}, "Open Log", false, systemCanOpenFiles()};
+  button(r, openLog, in);
+  if (hit(openLog, in)) {
+    openWithSystem(s.job.logPath);
+    in.clicked = false;
+  }
+}
+
+void installingPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   header(r, "INSTALLING THRASK KOVARRA NATIVE PORT",
          "Please wait while Setup installs and configures the game...");
-  const int progress = s.progress.load();
+  const int progress = s.job.progress.load();
   fillRect(r, 234, 118, 596, 26, palette::troughFill);
   drawRect(r, 234, 118, 596, 26, palette::accent);
   if (progress * 592 > 99) fillRect(r, 236, 120, progress * 592 / 100, 22, palette::progressFill);
@@ -231,11 +246,14 @@ void installingPage(SDL_Renderer* r, WizardState& s) {
   fillRect(r, 234, 160, 596, 250, palette::logFill);
   drawRect(r, 234, 160, 596, 250, palette::logOutline);
 
-  std::lock_guard<std::mutex> lock(s.logMutex);
-  text(r, 234, 94, s.statusText, {235, 235, 245}, 64);
-  for (std::size_t j = 0; j < s.logLines.size(); ++j) {
-    text(r, 244, 172 + 18 * static_cast<int>(j), s.logLines[j], palette::logText, 64);
+  {
+    std::lock_guard<std::mutex> lock(s.job.logMutex);
+    text(r, 234, 94, s.job.statusText, {235, 235, 245}, 64);
+    for (std::size_t j = 0; j < s.job.logLines.size(); ++j) {
+      text(r, 244, 172 + 18 * static_cast<int>(j), s.job.logLines[j], palette::logText, 64);
+    }
   }
+  logDetails(r, s, in);
 }
 
 void completePage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
@@ -266,7 +284,7 @@ bool installLocationIsDefault(const WizardState& state) {
 }
 
 std::string launchedPrefix(const WizardState& state) {
-  return state.installedPrefix.empty() ? installLocationOf(state.installLocation) : state.installedPrefix;
+  return state.job.installedPrefix.empty() ? installLocationOf(state.installLocation) : state.job.installedPrefix;
 }
 
 void drawPageContent(SDL_Renderer* renderer, WizardState& state, FrameInput& input) {
@@ -281,7 +299,7 @@ void drawPageContent(SDL_Renderer* renderer, WizardState& state, FrameInput& inp
       optionsPage(renderer, state, input);
       break;
     case WizardPage::Installing:
-      installingPage(renderer, state);
+      installingPage(renderer, state, input);
       break;
     case WizardPage::Complete:
       completePage(renderer, state, input);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "discovery/text_path.h"
+#include "platform/log_file.h"
+#include "platform/os.h"
 #include "tests/env_guard.h"
+#include "tests/install_fixture.h"
 #include "tests/temp_dir.h"
 #include "tests/wizard_driver.h"
 
@@ -148,7 +151,7 @@ TEST(InstallingPage, ProgressBarAndLog) {
   w.frame();
   EXPECT_EQ(w.canvas.pixel(237, 121), (Rgb{16, 15, 24}));  // no fill at 0
   EXPECT_TRUE(anyPixel(w.canvas, {234, 94, 200, 8}, {235, 235, 245}));  // "Ready to install."
-  w.state.progress = 100;
+  w.state.job.progress = 100;
   testing::internal::CaptureStdout();
   for (int i = 1; i <= 13; ++i) w.state.logLine(std::string(70, 'H'));
   testing::internal::GetCapturedStdout();
@@ -164,7 +167,7 @@ TEST(InstallingPage, ProgressBarAndLog) {
 TEST(InstallingPage, OnePercentFillsFivePixels) {
   Wizard w;
   w.state.page = WizardPage::Installing;
-  w.state.progress = 1;  // 592 > 99: a 5-pixel bar
+  w.state.job.progress = 1;  // 592 > 99: a 5-pixel bar
   w.frame();
   EXPECT_EQ(w.canvas.pixel(240, 130), (Rgb{45, 145, 110}));
   EXPECT_EQ(w.canvas.pixel(241, 130), (Rgb{16, 15, 24}));
@@ -181,6 +184,78 @@ TEST(CompletePage, LaunchBoxToggles) {
   EXPECT_FALSE(w.state.launchAfterFinish);
   w.click(234, 288);
   EXPECT_TRUE(w.state.launchAfterFinish);
+}
+
+// A failed install names its log under the log box, in red, and Open Log
+// hands it to the system's program for text files (here a recording
+// stand-in: xdg-open on Linux; on Windows the shell's "open" of a file
+// type registered for the test). Before the failure the band is empty.
+struct OpenLog : InstallSandbox {
+  Wizard w;
+  void failAnInstall() {
+    root.mkdir("empty-src");
+    w.state.gamePath = root.subStr("empty-src");
+    w.state.logFile = root.subStr("logs of mine/failed run.tkrlog");
+    root.mkdir("logs of mine");
+    w.state.page = WizardPage::Installing;
+    w.frame();
+    EXPECT_FALSE(anyPixel(w.canvas, {234, 412, 596, 32}, {230, 100, 110}));
+    testing::internal::CaptureStdout();
+    w.state.runInstallation();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(w.state.job.failed.load());
+    w.frame();
+  }
+};
+
+TEST_F(OpenLog, AFailedInstallNamesItsLogAndOpenLogOpensIt) {
+  std::string opener = "xdg-open";
+  if (hasFixedWindowsLocations()) {
+    // A file type of the test's own, opened by the stand-in: the user's
+    // classes, as Windows reads them, and the machine's, which Wine 8 reads.
+    opener = "opener";
+    const std::string program = pathToUtf8(installStandIn(root.sub("opener"), "opener.exe"));
+    bool registered = false;
+    for (const char* hive : {"HKCU", "HKLM"}) {
+      const std::string classes = std::string(hive) + "\\Software\\Classes\\";
+      const bool made = runProcessAndWait("reg add " + classes + ".tkrlog /ve /d TkrTestLog /f", "") &&
+                        runProcessAndWait("reg add " + classes + "TkrTestLog\\shell\\open\\command /ve /d \"\\\"" +
+                                         program + "\\\" \\\"%1\\\"\" /f",
+                                          "");
+      registered = registered || made;
+    }
+    ASSERT_TRUE(registered);
+  } else {
+    installStandIn(root.sub("tools"), "xdg-open");
+  }
+  failAnInstall();
+  EXPECT_TRUE(anyPixel(w.canvas, {234, 424, 80, 8}, {230, 100, 110}));    // "Details: "
+  EXPECT_TRUE(anyPixel(w.canvas, {315, 424, 400, 8}, {230, 100, 110}));   // the path
+  EXPECT_EQ(w.canvas.pixel(736, 418), palette::buttonFill);              // Open Log, enabled
+  w.click(780, 428);
+  std::vector<RecordedRun> runs;
+  for (int i = 0; i < 3000 && runs.empty(); ++i) {
+    for (RecordedRun& r : readRecordedRuns(root.sub("record.txt"))) {
+      if (r.program == opener) runs.push_back(r);
+    }
+    if (runs.empty()) SDL_Delay(10);
+  }
+  ASSERT_EQ(runs.size(), 1u);
+  ASSERT_FALSE(runs[0].args.empty());
+  EXPECT_TRUE(std::filesystem::equivalent(*pathFromUtf8(runs[0].args.back()), root.sub("logs of mine/failed run.tkrlog")));
+  for (const char* key : {"HKCU\\Software\\Classes\\.tkrlog", "HKCU\\Software\\Classes\\TkrTestLog",
+                          "HKLM\\Software\\Classes\\.tkrlog", "HKLM\\Software\\Classes\\TkrTestLog"}) {
+    if (hasFixedWindowsLocations()) runProcessAndWait("reg delete " + std::string(key) + " /f", "");
+  }
+}
+
+TEST_F(OpenLog, WithNoProgramToOpenItTheButtonIsDisabled) {
+  if (systemCanOpenFiles()) GTEST_SKIP() << "this system always has one";
+  failAnInstall();
+  EXPECT_EQ(w.canvas.pixel(736, 418), palette::disabledFill);
+  w.click(780, 428);
+  EXPECT_TRUE(readRecordedRuns(root.sub("record.txt")).empty() ||
+              readRecordedRuns(root.sub("record.txt")).back().program != "xdg-open");
 }
 
 }  // namespace

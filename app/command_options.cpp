@@ -1,0 +1,173 @@
+#include "app/command_options.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "app/wizard_state.h"
+#include "discovery/text_path.h"
+#include "platform/os.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kProgram = "tkr-setup";
+
+std::string refusal(const std::string& what) { return std::string(kProgram) + ": " + what + " (see --help)"; }
+
+// A path from the command line: absolute (the job's programs run in other
+// folders), with the system's own separators; as given when it is not a
+// path this system can hold.
+std::string fullPath(const std::string& given) {
+  const std::optional<fs::path> path = pathFromUtf8(given);
+  if (!path) return given;
+  std::error_code ec;
+  fs::path full = fs::absolute(*path, ec);
+  if (ec) full = *path;
+  return pathToUtf8(full.make_preferred());
+}
+
+}  // namespace
+
+CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
+  CommandOptions o;
+  // --uninstall keeps its own reading: /S anywhere, and the first other
+  // argument after it names the installation.
+  for (const std::string& arg : args) {
+    if (arg == "--uninstall") o.action = CommandOptions::Action::Uninstall;
+  }
+  if (o.action == CommandOptions::Action::Uninstall) {
+    bool seen = false;
+    for (const std::string& arg : args) {
+      if (arg == "--uninstall") {
+        seen = true;
+      } else if (arg == "/S" || arg == "/s") {
+        o.uninstallQuiet = true;
+      } else if (seen && o.uninstallFolder.empty()) {
+        o.uninstallFolder = arg;
+      }
+    }
+    return o;
+  }
+
+  bool install = false, help = false, version = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string name = args[i];
+    std::optional<std::string> inlineValue;
+    if (name.rfind("--", 0) == 0) {
+      if (const std::size_t eq = name.find('='); eq != std::string::npos) {
+        inlineValue = name.substr(eq + 1);
+        name.erase(eq);
+      }
+    }
+    // The value of an option that takes one: after "=", else the next argument.
+    const auto value = [&](const char* what) -> std::optional<std::string> {
+      std::string v;
+      // A next argument that is itself an option ("--game --install")
+      // leaves this one without its value.
+      if (inlineValue) {
+        v = *inlineValue;
+      } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
+        v = args[++i];
+      }
+      if (v.empty()) {
+        o.error = refusal(name + " needs " + what);
+        return std::nullopt;
+      }
+      return v;
+    };
+    const auto flag = [&](bool& field) {
+      if (inlineValue) {
+        o.error = refusal(name + " takes no value");
+        return;
+      }
+      field = true;
+    };
+    if (name == "--help" || name == "-h" || name == "/?" || name == "-?") {
+      flag(help);
+    } else if (name == "--version") {
+      flag(version);
+    } else if (name == "--install") {
+      flag(install);
+    } else if (name == "--game") {
+      o.game = value("a path (the GOG installer .exe or the game folder)");
+    } else if (name == "--mod") {
+      o.mod = value("a path (the mod archive .7z or its folder)");
+    } else if (name == "--no-mod") {
+      flag(o.noMod);
+    } else if (name == "--dir") {
+      o.dir = value("a path (the installation folder)");
+    } else if (name == "--log") {
+      o.logFile = value("a file name");
+    } else if (name == "--language") {
+      if (const std::optional<std::string> code = value("one of auto, en, de, fr, pl, ru")) {
+        for (int j = 0; j < kLanguageCount; ++j) {
+          if (toLowerAscii(*code) == kLanguages[j].code) o.language = j;
+        }
+        if (!o.language) o.error = refusal("--language takes auto, en, de, fr, pl or ru, not \"" + *code + "\"");
+      }
+    } else if (name == "--no-coop") {
+      flag(o.noCoop);
+    } else if (name == "--adult") {
+      flag(o.adult);
+    } else if (name == "--no-shortcuts") {
+      flag(o.noShortcuts);
+    } else if (!name.empty() && (name[0] == '-' || (name[0] == '/' && name.find_first_of("/\\", 1) == std::string::npos))) {
+      o.error = refusal("unknown option \"" + name + "\"");
+    } else {
+      o.error = refusal("unexpected argument \"" + name + "\"");
+    }
+    if (!o.error.empty()) return o;
+  }
+  if (o.mod && o.noMod) {
+    o.error = refusal("--mod and --no-mod cannot go together");
+    return o;
+  }
+  if (help) {
+    o.action = CommandOptions::Action::Help;
+  } else if (version) {
+    o.action = CommandOptions::Action::Version;
+  } else if (install) {
+    o.action = CommandOptions::Action::Install;
+  }
+  return o;
+}
+
+std::string usageText() {
+  return "Usage: tkr-setup [options]\n"
+         "Installs the native 64-bit port of Thrask Kovarra: Vestrova from your GOG copy. Without --install the\n"
+         "wizard opens with its pages filled from the options; every option can be left out.\n"
+         "\n"
+         "  --install             install without a window, printing each step (exit code 0: installed)\n"
+         "  --game PATH           the GOG installer (.exe) or the installed game folder (default: found by Setup)\n"
+         "  --mod PATH            the Vestrova mod archive SCI-7609-VA.7z or its folder (default: found by Setup)\n"
+         "  --no-mod              install the base game only\n"
+         "  --dir PATH            the installation folder itself (default: where the wizard would install)\n"
+         "  --language CODE       auto, en, de, fr, pl or ru (default: auto, checked against the game files)\n"
+         "  --no-coop             leave the 1-6 player local controller co-op off\n"
+         "  --adult               turn the uncensored adult NPC content on\n"
+         "  --no-shortcuts        make no desktop or Start Menu shortcuts\n"
+         "  --log FILE            write the install log to FILE (default: TKR-Setup-<date>-<time>.log in the temp folder)\n"
+         "  --uninstall [/S] [FOLDER]  remove the installation in FOLDER (/S: without a window)\n"
+         "  --version             print the version and exit\n"
+         "  -h, --help, /?        print this help and exit\n"
+         "\n"
+         "Options win over the TKR_SETUP_* environment variables. Exit codes: 0 done, 1 the installation\n"
+         "failed or was stopped (its ERROR line says why; the log tells the whole story), 2 a bad command line.\n";
+}
+
+void applyCommandOptions(const CommandOptions& o, WizardState& state) {
+  if (o.game) {
+    state.gamePath = fullPath(*o.game);
+    state.gamePathIsInstaller = pathIsFile(state.gamePath) || (!pathIsDir(state.gamePath) &&
+                                                              endsWithNoCase(state.gamePath, ".exe"));
+  }
+  if (o.mod) state.modArchivePath = fullPath(*o.mod);
+  if (o.noMod) state.modArchivePath.clear();
+  if (o.dir) state.installLocation = fullPath(*o.dir);
+  if (o.language) state.languageIndex = *o.language;
+  if (o.noCoop) state.enableCoop = false;
+  if (o.adult) state.enableAdultContent = true;
+  if (o.noShortcuts) state.createShortcuts = false;
+  if (o.logFile) state.logFile = fullPath(*o.logFile);
+}
