@@ -71,6 +71,9 @@ add_test(NAME screenshot.mode
 add_test(NAME autorun.exit_codes
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/autorun_test.sh ${CMAKE_BINARY_DIR}/autorun
           ${_runner} $<TARGET_FILE:tkr-setup>)
+# The install job stands apart from the window.
+add_test(NAME layering.install_apart
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layering_test.sh ${CMAKE_SOURCE_DIR})
 if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   # Measurements for scripts/bench.sh; the drawing calls are caught with --wrap.
   add_executable(tkr_bench tests/bench.cpp)
@@ -108,6 +111,11 @@ if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/mod_archive_test.sh ${CMAKE_BINARY_DIR}/mod-archive
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
   set_tests_properties(mod_archive PROPERTIES TIMEOUT 300)
+  # The command line and the log of every install run.
+  add_test(NAME command_line
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/command_line_test.sh ${CMAKE_BINARY_DIR}/command-line
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
+  set_tests_properties(command_line PROPERTIES TIMEOUT 300)
   # Real installers, made by the real compiler, through the real innoextract.
   add_test(NAME real_installers
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/real_installers_test.sh ${CMAKE_BINARY_DIR}/real-installers
@@ -139,6 +147,12 @@ if(WIN32)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/mod_archive_test.sh ${CMAKE_BINARY_DIR}/mod-archive
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_SEVENZIP_EXE})
   set_tests_properties(windows.mod_archive PROPERTIES TIMEOUT 300)
+  # The command line and the log, with the programs of the player's zip.
+  add_test(NAME windows.command_line
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/command_line_test.sh ${CMAKE_BINARY_DIR}/command-line
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_INNOEXTRACT_EXE}
+            ${TKR_SEVENZIP_EXE})
+  set_tests_properties(windows.command_line PROPERTIES TIMEOUT 300)
   # Read-only files under Wine as an ordinary user, where they bite.
   add_test(NAME windows.read_only_as_user
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows_as_user_test.sh ${CMAKE_BINARY_DIR}/as-user
