@@ -3,6 +3,7 @@ find_package(GTest REQUIRED)
 include(GoogleTest)
 
 add_executable(tkr_tests
+  app/command_options_test.cpp
   app/frame_test.cpp
   app/keyboard_test.cpp
   app/window_close_test.cpp

@@ -154,8 +154,10 @@ logs=(tmp/TKR-Setup-*.log)
 check cut-again "[ $rc -eq 1 ] && [ \${#logs[@]} -eq 2 ] && [ \"\$(cat '$firstlog')\" = \"\$first\" ]"
 
 # A temporary folder where no file can be made costs the log, never the
-# install: one line says so.
-run no-temp tmp-file --install --game "$(win "$out/unpacked/app")" --no-mod --dir "$(win "$out/p-no-temp")"
+# install: one line says so. (The options win over the automation
+# variables, which name sources that are not there.)
+TKR_SETUP_GOG_PATH="$(win "$out/nothing")" TKR_SETUP_MOD_PATH="$(win "$out/nothing.7z")" \
+  run no-temp tmp-file --install --game "$(win "$out/unpacked/app")" --no-mod --dir "$(win "$out/p-no-temp")"
 check no-temp "[ $rc -eq 0 ] && grep -qxF '[TKR-Setup] Installation completed successfully (de)!' no-temp.out"
 check no-temp "[ \$(grep -c 'this run keeps no log' no-temp.out) -eq 1 ] && [ ! -e '$out/p-no-temp/Uninstall/setup.log' ]"
 check no-temp "check_complete '$out/p-no-temp' unpacked/app/Data '' pkg de"
