@@ -15,6 +15,7 @@ add_executable(tkr_tests
   install/configuration_test.cpp
   install/engine_test.cpp
   install/install_job_test.cpp
+  install/installer_shares_test.cpp
   install/leftovers_test.cpp
   install/locations_test.cpp
   install/misbehaving_tools_test.cpp
@@ -117,6 +118,11 @@ if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/command_line_test.sh ${CMAKE_BINARY_DIR}/command-line
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
   set_tests_properties(command_line PROPERTIES TIMEOUT 300)
+  # The installer by several innoextract at once, the mod beside it.
+  add_test(NAME parallel_unpack
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/parallel_unpack_test.sh ${CMAKE_BINARY_DIR}/parallel-unpack
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
+  set_tests_properties(parallel_unpack PROPERTIES TIMEOUT 300)
   # Real installers, made by the real compiler, through the real innoextract.
   add_test(NAME real_installers
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/real_installers_test.sh ${CMAKE_BINARY_DIR}/real-installers
@@ -154,6 +160,12 @@ if(WIN32)
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_INNOEXTRACT_EXE}
             ${TKR_SEVENZIP_EXE})
   set_tests_properties(windows.command_line PROPERTIES TIMEOUT 300)
+  # Several innoextract.exe and 7zr.exe of the player's zip at once.
+  add_test(NAME windows.parallel_unpack
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/parallel_unpack_test.sh ${CMAKE_BINARY_DIR}/parallel-unpack
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_INNOEXTRACT_EXE}
+            ${TKR_SEVENZIP_EXE})
+  set_tests_properties(windows.parallel_unpack PROPERTIES TIMEOUT 300)
   # Read-only files under Wine as an ordinary user, where they bite.
   add_test(NAME windows.read_only_as_user
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows_as_user_test.sh ${CMAKE_BINARY_DIR}/as-user

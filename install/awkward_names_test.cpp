@@ -49,8 +49,11 @@ TEST_F(AwkwardNames, SpecialCharactersInEveryPath) {
   EXPECT_TRUE(fs::exists(prefix(name) / "Play.bat"));
   const std::vector<RecordedRun> runs = toolRuns();
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].args.back(), pathToUtf8(installer));  // every character arrives
-  EXPECT_EQ(runs[1].args.back(), pathToUtf8(archive));
+  // Every character arrives (the mod unpacks beside the installer: in
+  // either order).
+  for (const RecordedRun& r : runs) {
+    EXPECT_EQ(r.args.back(), pathToUtf8(r.program == "innoextract" ? installer : archive)) << r.program;
+  }
   ASSERT_EQ(engineRuns().size(), 1u);
   EXPECT_FALSE(fs::exists(workDir()));
 }

@@ -1,8 +1,11 @@
 #include "install/base_game.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "install/install_job.h"
 #include "discovery/text_path.h"
@@ -10,7 +13,9 @@
 #include "install/folder_watch.h"
 #include "install/gog_download.h"
 #include "install/mod_archive.h"
+#include "install/installer_shares.h"
 #include "install/mod_layers.h"
+#include "install/program_group.h"
 #include "install/space_plan.h"
 #include "install/step_progress.h"
 #include "install/tree_walk.h"
@@ -80,6 +85,110 @@ bool scratchVolumeFull(const fs::path& folder) {
   return free && *free < 1024 * 1024;
 }
 
+// The ERROR line when the scratch folder's drive has no room for the
+// installer's files (installerBytes, 0 when unknown) and the mod archive,
+// which unpack there at once; the room goes into the log.
+std::optional<std::string> scratchRoomError(InstallReport& report, const InstallRun& run, const fs::path& extractDir,
+                                            std::uint64_t installerBytes) {
+  const std::uint64_t modBytes = modUnpacksBeside(run) ? run.modListing.bytes : 0;
+  if (installerBytes == 0 && modBytes == 0) return std::nullopt;
+  const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(extractDir));
+  const std::uint64_t needed = installerBytes + modBytes;
+  const char* what = installerBytes == 0 ? "the mod archive"
+                     : modBytes == 0     ? "the GOG installer"
+                                         : "the GOG installer and the mod archive";
+  noteRoom(report, std::string("unpacking ") + what + " needs", extractDir, needed, free);
+  if (free && needed > *free) return scratchSpaceLine(run.workDir, needed, *free, what);
+  return std::nullopt;
+}
+
+// The minimum bytes of one innoextract's share of the installer
+// (TKR_SETUP_SHARE_MIB, in MiB, for tests; 16 MiB): below it a process of
+// its own costs more than it saves.
+std::uint64_t minShareBytes() {
+  constexpr std::uint64_t kMiB = 1024 * 1024;
+  if (const std::optional<std::string> mib = envValue("TKR_SETUP_SHARE_MIB")) {
+    char* end = nullptr;
+    const unsigned long long value = std::strtoull(mib->c_str(), &end, 10);
+    if (end && *end == 0 && !mib->empty()) return value * kMiB;
+  }
+  return 16 * kMiB;
+}
+
+// What the extraction came to: all of it, or its first failure.
+struct Extraction {
+  bool succeeded = false;
+  std::string errors;  // innoextract's standard error (every share's when all went well)
+};
+
+Extraction extractionOf(const ProgramGroup& group) {
+  if (const ChildOutcome* failed = group.firstFailure()) return {false, failed->errors};
+  return {group.allSucceeded(), group.errors()};
+}
+
+// innoextract unpacks the installer into extractDir: in shares at once
+// where that pays (files in streams of their own, a machine with cores to
+// spare), else in one piece. The probe that tells the two kinds apart runs
+// while the one innoextract already works, so a solid installer loses
+// nothing to it.
+Extraction extractWithInnoextract(InstallReport& report, InstallRun& run, const std::string& innoextract,
+                                  const fs::path& extractDir, const InstallerListing& files, double listSeconds,
+                                  FolderWatch& watch) {
+  const std::string installer = run.choices.gamePath;
+  const std::string out = pathToUtf8(extractDir);
+  const auto tick = [&watch] { return watch.keepGoing(); };
+  // One share per core, less the one the mod archive's unpack takes while
+  // it runs beside.
+  unsigned cores = std::thread::hardware_concurrency();
+  if (cores > 1 && run.modUnpack.started() && !run.modUnpack.ended()) --cores;
+  std::size_t count = files.listed ? shareCount(files.bytes, cores, minShareBytes()) : 1;
+  std::vector<std::vector<std::string>> shares;
+  std::vector<std::string> commands;
+  // A share's command line must fit the system's limit (32,767 characters
+  // on Windows): fewer shares have fewer names to give.
+  for (; count > 1; --count) {
+    shares = splitIntoShares(files.files, count);
+    commands.clear();
+    for (const std::vector<std::string>& share : shares) {
+      commands.push_back(innoextractShareCommand(innoextract, out, installer, share));
+    }
+    if (std::all_of(commands.begin(), commands.end(), [](const std::string& c) { return c.size() < 30000; })) break;
+  }
+  ProgramGroup whole(report, run);
+  whole.start(innoextractCommand(innoextract, out, installer));
+  const SolidProbe probe = count > 1 && commands.size() > 1 ? solidProbe(files.files) : SolidProbe{};
+  if (!probe.patterns.empty()) {
+    constexpr double kMiB = 1024.0 * 1024.0;
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::duration<double>(2 * listSeconds + 0.15 + probe.bytes / (16 * kMiB));
+    ChildWatch quick;
+    quick.askEvery = std::chrono::milliseconds(20);
+    quick.keepGoing = [&] { return !run.shouldStop() && std::chrono::steady_clock::now() < deadline; };
+    quick.endedAs = [] { return std::string("ended by Setup: the files share one solid stream"); };
+    const ChildOutcome probed =
+        runProcessWatched(innoextractProbeCommand(innoextract, installer, probe.patterns), "", quick);
+    if (probed.succeeded) {
+      whole.endAll("ended by Setup: the installer is unpacked in " + std::to_string(commands.size()) +
+                   " shares at once instead");
+      if (!whole.firstFailure() && !run.shouldStop()) {
+        report.note("The installer's files are streams of their own: " + std::to_string(commands.size()) +
+                    " innoextract unpack it at once, a share each.");
+        std::error_code ec;
+        fs::remove_all(extractDir, ec);
+        fs::create_directories(extractDir, ec);
+        ProgramGroup group(report, run);
+        for (const std::string& command : commands) group.start(command);
+        group.wait(tick);
+        return extractionOf(group);
+      }
+      return extractionOf(whole);
+    }
+    if (probed.ended) report.note("The installer's files share one solid stream: one innoextract unpacks it.");
+  }
+  whole.wait(tick);
+  return extractionOf(whole);
+}
+
 // Unpacks the installer into workDir/gog-ext: innoextract first (after a
 // look at what it will write), the installer itself when innoextract is
 // missing or refuses it for a reason other than a broken download. Returns
@@ -102,21 +211,23 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
   noteTool(report, "innoextract", innoextract, version);
   if (!innoextract.empty()) {
     // The installer's header says how much the extraction writes: a
-    // scratch drive without that room fails now, not once it is full.
-    files = listInstaller(innoextract, run.choices.gamePath, [] { return !stopRequested(); });
-    const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(extractDir));
-    if (files.listed) noteRoom(report, "unpacking the GOG installer needs", extractDir, files.bytes, free);
-    if (files.listed && free && files.bytes > *free) return scratchSpaceLine(run.workDir, files.bytes, *free);
+    // scratch drive without room for it and the mod archive, which
+    // unpacks beside it, fails now, not once it is full.
+    const auto listed = std::chrono::steady_clock::now();
+    files = listInstaller(innoextract, run.choices.gamePath, [&run] { return !run.shouldStop(); }, true);
+    const double listSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - listed).count();
+    if (std::optional<std::string> line = scratchRoomError(report, run, extractDir, files.listed ? files.bytes : 0)) {
+      return line;
+    }
+    run.modUnpack.start(report, run);
 
     report.logLine("Extracting GOG installer via innoextract...");
     // The bar follows the bytes in the output folder against the listing.
     StepProgress bar(report.progress, 20, 40, files.bytes);
     FolderWatch watch(extractDir, &bar);
-    ChildWatch extraction;
-    extraction.keepErrors = true;
-    extraction.keepGoing = [&watch] { return watch.keepGoing(); };
-    const ChildOutcome extracted = runProcessWatched(innoextractCommand(innoextract, out, run.choices.gamePath), "", extraction);
-    if (stopRequested()) return std::string(kStoppedLine);
+    watch.abandoned = run.abandonFlag();
+    const Extraction extracted = extractWithInnoextract(report, run, innoextract, extractDir, files, listSeconds, watch);
+    if (run.shouldStop()) return run.stopLine();
     const ExtractionReport report = readExtractionErrors(extracted.errors, extracted.succeeded);
     switch (report.fault) {
       case ExtractionFault::None:
@@ -145,18 +256,23 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
         break;
     }
   }
+  if (innoextract.empty()) {
+    if (std::optional<std::string> line = scratchRoomError(report, run, extractDir, 0)) return line;
+    run.modUnpack.start(report, run);
+  }
   report.logLine("Running GOG installer silently (please wait)...");
   traces.record();
   // An installer that writes nothing into its folder for the stall limit
   // waits for something nobody will give it: it is ended.
   StepProgress bar(report.progress, 20, 40, files.bytes);
   FolderWatch watch(extractDir, &bar, installerStallLimit);
+  watch.abandoned = run.abandonFlag();
   const ChildOutcome installed = watch.run(silentInstallerCommand(run.choices.gamePath, out));
+  if (run.shouldStop()) return run.stopLine();
   if (installed.succeeded) {
     run.sourceDir = extractDir;
     return std::nullopt;
   }
-  if (stopRequested()) return std::string(kStoppedLine);
   if (watch.stalled) return stalledLine(run.choices.gamePath);
   if (!newerSetup.empty()) report.logLine(newerSetup);
   return std::string("ERROR: Failed to extract GOG .exe. Try pointing to an installed GOG folder.");
@@ -217,6 +333,11 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
     if (const std::optional<std::string> failure = extractInstaller(report, run, byInnoextract, traces)) {
       return fail(*failure);
     }
+    // On the installer's road nothing moves into the installation before
+    // every unpack has ended well: a damaged mod leaves it as it was.
+    if (run.modUnpack.started()) {
+      if (const std::optional<std::string> failure = run.modUnpack.wait(nullptr)) return fail(*failure);
+    }
   }
 
   const fs::path sourceData = findGameData(run.sourceDir, byInnoextract);
@@ -255,6 +376,8 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
     }
   }
 
+  // From a game folder the mod archive unpacks while the base files copy.
+  run.modUnpack.start(report, run);
   report.progress.store(40);
   // The bar goes on to the value of the step after this one.
   const bool modArchive = !run.choices.modArchivePath.empty() && !pathIsDir(run.choices.modArchivePath);
@@ -281,7 +404,7 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
           run.placed.push_back("game/Data/" + relative);
           return targetData / *pathFromUtf8(relative);
         },
-        &copied, &bar, targetsNew);
+        &copied, &bar, targetsNew, run.abandonFlag());
     if (failure) return fail(*failure);
   }
   traces.undo(extractDir);

@@ -58,6 +58,7 @@ struct CopyPool {
   std::exception_ptr thrown;           // what a worker threw
   std::atomic<bool> stopped{false};
   StepProgress* progress = nullptr;    // raised by the bytes of each copy
+  const std::atomic<bool>* abandoned = nullptr;  // set when the run failed elsewhere
   bool targetsNew = false;             // the targets' tree was empty before the pool
 
   // Two to four workers from the number of cores, one on a single core.
@@ -151,8 +152,9 @@ struct CopyPool {
         if (w.queue.size() == kQueued / 2) w.changed.notify_all();
       }
       try {
-        // The player asked to stop: no file more is started.
-        if (stopRequested()) {
+        // The player asked to stop, or the run failed elsewhere: no file
+        // more is started.
+        if (stopRequested() || (abandoned && abandoned->load())) {
           fail(std::string(kStoppedLine), nullptr);
           continue;
         }
@@ -202,17 +204,20 @@ struct CopyPool {
 // to is still in place, then the other files are moved). targetFor(relative,
 // lowered) gives a file's target, or nothing to pass it over; counted is
 // raised for each file handed on, progress by the bytes of each copy;
-// targetsNew says that the targets' tree was empty. The ERROR line of a
-// full disk, of a folder the walk could not list or of a stop, or nothing.
+// targetsNew says that the targets' tree was empty; abandoned, when set,
+// stops it like the player's stop. The ERROR line of a full disk, of a
+// folder the walk could not list or of a stop, or nothing.
 template <typename TargetFor>
 std::optional<std::string> placeTree(const std::filesystem::path& root, bool move, bool insideRootOnly,
                                      TargetFor&& targetFor, int* counted = nullptr,
-                                     StepProgress* progress = nullptr, bool targetsNew = false) {
+                                     StepProgress* progress = nullptr, bool targetsNew = false,
+                                     const std::atomic<bool>* abandoned = nullptr) {
   enum class Pass { All, Links, NotLinks };
   auto pass = [&](Pass which) -> std::optional<std::string> {
     CopyPool pool;
     pool.progress = progress;
     pool.targetsNew = targetsNew;
+    pool.abandoned = abandoned;
     const std::optional<WalkError> walkError = forEachRegularFile(
         root,
         [&](const std::filesystem::path& file, const std::string& relative, bool isLink) {

@@ -36,11 +36,15 @@ ChildOutcome FolderWatch::run(const std::string& commandLine, bool keepErrors) {
   ChildWatch watch;
   watch.keepErrors = keepErrors;
   watch.keepGoing = [this] { return keepGoing(); };
+  watch.endedAs = [this] {
+    return stalled ? std::string("ended by Setup: it stopped responding (it wrote nothing into its folder)")
+                   : std::string("ended by Setup");
+  };
   return runProcessWatched(commandLine, "", watch);
 }
 
 bool FolderWatch::keepGoing() {
-  if (stopRequested()) return false;
+  if (stopRequested() || (abandoned && abandoned->load())) return false;
   // Without a total for the bar and without a stall limit a walk tells
   // nothing: the folder is not walked while the child writes into it.
   if (!stallLimit && !(progress && progress->total > 0)) return true;

@@ -4,6 +4,7 @@
 // and (when a stall limit is set) so does a folder where nothing has grown
 // or changed for that long.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -29,6 +30,7 @@ struct FolderWatch {
   StepProgress* progress = nullptr;
   std::optional<Clock::duration> stallLimit;
   bool stalled = false;  // the child was ended for writing nothing
+  const std::atomic<bool>* abandoned = nullptr;  // set when the run failed elsewhere: the child ends
 
   // Its fingerprint is taken now: a stall counts from here.
   FolderWatch(std::filesystem::path watched, StepProgress* bar,

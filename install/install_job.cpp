@@ -38,10 +38,19 @@ void removeWorkDir(const InstallRun& run) {
 bool failInstall(InstallReport& report, InstallRun& run, std::string_view errorLine) {
   // The exit must be taken even when the line cannot be logged (no memory
   // left): the scratch folder goes and running is cleared all the same.
-  // A step that failed because the player asked to stop (its child ended,
-  // its copies cut short) says so, whatever it saw.
+  // The run's first failure names it (a part beside the others may have
+  // failed first); a step that failed because the player asked to stop
+  // (its child ended, its copies cut short) says so, whatever it saw.
+  std::string line;
   try {
-    report.logLine(std::string(stopRequested() ? kStoppedLine : errorLine));
+    line = run.settleFailure(errorLine);
+    if (stopRequested()) line = std::string(kStoppedLine);
+  } catch (...) {
+  }
+  // Every part of the run still at work ends before its scratch folder goes.
+  run.modUnpack.finish();
+  try {
+    report.logLine(line.empty() ? std::string(errorLine) : line);
   } catch (...) {
   }
   removeWorkDir(run);
@@ -54,6 +63,12 @@ bool failInstall(InstallReport& report, InstallRun& run, std::string_view errorL
   report.failed.store(true);
   report.running.store(false);
   return false;
+}
+
+std::string InstallRun::stopLine() const {
+  if (stopRequested()) return std::string(kStoppedLine);
+  std::lock_guard<std::mutex> lock(failureMutex);
+  return failure.value_or(std::string(kStoppedLine));
 }
 
 std::string diskFullLine(const fs::path& folder) {
@@ -147,6 +162,8 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   for (const std::string& line : removeLeftoverWorkDirs(run)) report.logLine(line);
 
   // A stop the player asked for is honoured between the steps too.
+  // (A part beside the others that failed is taken up by the step that
+  // waits for it: the mod step says what it was doing first.)
   const auto stopped = [&] { return stopRequested() && !failInstall(report, run, kStoppedLine); };
   if (stopped()) return false;
   report.progress.store(20);

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "install/job_log.h"
@@ -66,6 +67,11 @@ struct InstallReport {
 
 // Runs one installation on the calling thread. True when it succeeded.
 bool runInstallJob(const InstallChoices& choices, InstallReport& report);
+
+// The last line of a run the player stopped (a window close, Ctrl+C, a
+// closing console).
+inline constexpr std::string_view kStoppedLine =
+    "ERROR: Installation stopped before it finished. Run Setup again to complete it.";
 
 // Setup's name and version, as --version prints it.
 inline constexpr const char* kSetupVersionLine = "TKR Setup 1.0.4";

@@ -1,7 +1,9 @@
 #pragma once
 // The working values of one installation run, passed from step to step.
 
+#include <atomic>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 #include "install/install_job.h"
 #include "install/mod_archive.h"
+#include "install/mod_unpack.h"
 #include "install/tree_walk.h"
 #include "platform/os.h"
 #include "platform/stop.h"
@@ -30,12 +33,39 @@ struct InstallRun {
   std::vector<std::string> shortcuts;
   InstallLock lock;                  // held from the locations on
   InstallLock workLock;              // the scratch folder's own, while it is in use
+  ModUnpack modUnpack;               // the mod archive's unpack, beside the base game's step
+
+  // The first failure ends the whole run at once: once it is settled,
+  // every program, copy and step of the run sees shouldStop().
+  bool shouldStop() const { return stopRequested() || abandoned.load(); }
+  // Settles the run's failure: the first one said wins (a part running
+  // beside the others may have failed first); returns the line that ends
+  // the run.
+  std::string settleFailure(std::string_view line) {
+    std::lock_guard<std::mutex> lock(failureMutex);
+    if (!failure) failure = std::string(line);
+    abandoned.store(true);
+    return *failure;
+  }
+  // The same for a part running beside the others: nothing when the run
+  // already failed or was stopped (its part was then ended on purpose).
+  bool failBeside(std::string line) {
+    std::lock_guard<std::mutex> lock(failureMutex);
+    if (failure || stopRequested()) return false;
+    failure = std::move(line);
+    abandoned.store(true);
+    return true;
+  }
+  // The line a step that saw shouldStop() ends with.
+  std::string stopLine() const;
+  const std::atomic<bool>* abandonFlag() const { return &abandoned; }
+
+ private:
+  mutable std::mutex failureMutex;
+  std::optional<std::string> failure;
+  std::atomic<bool> abandoned{false};
 };
 
-// The last line of a run the player stopped (a window close, Ctrl+C, a
-// closing console).
-inline constexpr std::string_view kStoppedLine =
-    "ERROR: Installation stopped before it finished. Run Setup again to complete it.";
 
 // Ends the run as failed: the ERROR line, the scratch folder removed (when
 // one was made), the installation's lock dropped, running cleared. Always

@@ -301,7 +301,10 @@ std::optional<std::string> lookAtMod(InstallReport& report, InstallRun& run) {
 
 std::optional<std::string> modScratchSpaceError(InstallReport& report, const InstallRun& run) {
   const ModArchiveListing& listing = run.modListing;
-  if (!listing.sized || run.workDir.empty() || sameVolume(run.workDir, run.gameDir)) return std::nullopt;
+  // Once it unpacks, its room was checked with the installer's.
+  if (!listing.sized || run.workDir.empty() || run.modUnpack.started() || sameVolume(run.workDir, run.gameDir)) {
+    return std::nullopt;
+  }
   const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(run.workDir));
   noteRoom(report, "unpacking the mod archive needs", run.workDir, listing.bytes, free);
   if (!free || listing.bytes <= *free) return std::nullopt;

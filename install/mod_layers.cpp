@@ -42,21 +42,6 @@ fs::path findModRoot(const fs::path& root) {
   return {};
 }
 
-// The ERROR line of an unpack that failed: nothing could unpack at all,
-// the disk filled up, the archive's data is damaged, or 7-Zip's own reason.
-std::string unpackFailure(const InstallRun& run, const std::string& sevenZip, const std::string& archive,
-                          const fs::path& extractDir, const ChildOutcome& unpack) {
-  if (!unpack.started || sevenZip.empty()) return std::string(kNeedsSevenZipLine);
-  const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(extractDir));
-  constexpr std::uint64_t kMiB = 1024 * 1024;
-  const std::uint64_t unpacked = run.modListing.sized ? fingerprint(extractDir).bytes : 0;
-  const bool noRoom = free && (*free < kMiB || (run.modListing.sized && unpacked < run.modListing.bytes &&
-                                                *free < run.modListing.bytes - unpacked));
-  if (unpackSaysDiskFull(unpack.errors) || noRoom) return diskFullLine(extractDir);
-  if (unpackSaysDamaged(unpack.errors)) return modDamagedLine(archive);
-  return unpackFailedLine(archive, lastErrorLine(unpack.errors));
-}
-
 }  // namespace
 
 std::string sevenZipCommand(const std::string& sevenZip, const std::string& outputDir,
@@ -84,15 +69,10 @@ bool installModLayers(InstallReport& report, InstallRun& run) {
   if (!unpacked) {
     root = *pathFromUtf8(archive);
   } else {
-    const fs::path extractDir = run.workDir / "mod-ext";
-    std::error_code ec;
-    fs::create_directories(extractDir, ec);
-    const std::string sevenZip = findSevenZip();
+    // The archive has been unpacking since the base game's step began (or
+    // starts now): its end is waited for here.
     report.logLine("Unpacking Vestrova archive...");
     report.progress.store(55);
-    const std::string out = pathToUtf8(fs::path(extractDir).make_preferred());
-    const std::string command =
-        sevenZip.empty() ? tarCommand(archive, out) : sevenZipCommand(sevenZip, out, archive);
     // The bar follows the bytes unpacked against the listed size (without
     // one, twice the archive's size: what such an archive about unpacks
     // to), one short of the next step.
@@ -103,10 +83,11 @@ bool installModLayers(InstallReport& report, InstallRun& run) {
       total = ec ? 0 : 2 * static_cast<std::uint64_t>(archiveBytes);
     }
     StepProgress bar(report.progress, 55, 68, total);
-    FolderWatch watch(extractDir, &bar);
-    const ChildOutcome unpack = watch.run(command, /*keepErrors=*/true);
-    if (!unpack.succeeded) return failInstall(report, run, unpackFailure(run, sevenZip, archive, extractDir, unpack));
-    root = extractDir;
+    run.modUnpack.start(report, run);
+    if (const std::optional<std::string> failure = run.modUnpack.wait(&bar)) {
+      return failInstall(report, run, *failure);
+    }
+    root = run.workDir / "mod-ext";
   }
 
   root = findModRoot(root);
@@ -148,10 +129,11 @@ std::optional<WalkError> describeModFolder(const fs::path& modRoot, bool moved, 
       [](const std::string& lowered) { return !excludedFromModCopy(lowered); }, plan);
 }
 
-void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, WritePlan& plan) {
+void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, WritePlan& plan, bool unpacking) {
   // Unpacked next to the installation, the whole archive lands on its
-  // volume first, and the files taken then move into place.
-  if (scratchOnVolume) plan.unpackedOnVolume += listing.bytes;
+  // volume first (unless it is there already, or on its way, with its room
+  // checked), and the files taken then move into place.
+  if (scratchOnVolume && !unpacking) plan.unpackedOnVolume += listing.bytes;
   for (const ModArchiveFile& file : listing.files) {
     if (file.path.size() <= listing.root.size() || file.path.compare(0, listing.root.size(), listing.root) != 0) {
       continue;

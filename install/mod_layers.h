@@ -23,9 +23,11 @@ std::filesystem::path modFolderRoot(const std::string& modArchivePath);
 // game folder; with moved, files other than links are renamed into place.
 struct WritePlan;
 std::optional<WalkError> describeModFolder(const std::filesystem::path& modRoot, bool moved, WritePlan& plan);
-// The same from the archive's listing, before it is unpacked; the scratch
-// folder on the installation's volume holds it all first.
-void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, WritePlan& plan);
+// The same from the archive's listing; the scratch folder on the
+// installation's volume holds it all first, unless it is unpacking there
+// already (its room checked when it began).
+void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, WritePlan& plan,
+                        bool unpacking = false);
 
 // Runs the step and sets run.modInstalled; false when the job failed.
 bool installModLayers(InstallReport& report, InstallRun& run);

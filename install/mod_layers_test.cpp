@@ -136,8 +136,11 @@ TEST_F(ModLayers, FailingToolEndsTheJob) {
   choices.modArchivePath = pathToUtf8(root.write("dl/SCI-7609-VA.7z"));
   install();
   expectFailedWith(unpackFailedLine(choices.modArchivePath, ""));
-  EXPECT_EQ(report.progress.load(), 55);
-  EXPECT_TRUE(fs::exists(gameDir() / "Data/a.rvk"));  // the base copy stays
+  // The archive unpacks beside the base copy: its failure ends the job in
+  // the base step or the mod step, whichever runs then, and nothing after.
+  EXPECT_GE(report.progress.load(), 40);
+  EXPECT_LE(report.progress.load(), 55);
+  EXPECT_FALSE(fs::exists(root.sub("prefix/bin")));
 }
 
 TEST_F(ModLayers, RealSevenZipPlainWrappedAndDamaged) {

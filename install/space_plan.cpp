@@ -86,7 +86,8 @@ std::optional<WalkError> describeRun(const InstallRun& run, const fs::path& sour
   if (const fs::path modRoot = modFolderRoot(run.choices.modArchivePath); !modRoot.empty()) {
     if (std::optional<WalkError> error = describeModFolder(modRoot, false, plan)) return error;
   } else if (run.modListing.sized) {
-    describeModListing(run.modListing, !run.workDir.empty() && sameVolume(run.workDir, run.gameDir), plan);
+    describeModListing(run.modListing, !run.workDir.empty() && sameVolume(run.workDir, run.gameDir), plan,
+                       run.modUnpack.started());
   }
   if (std::optional<WalkError> error = describePortraitPack(run.packageDir, run.gameDir, plan)) return error;
   describeEngine(run.packageDir, plan);

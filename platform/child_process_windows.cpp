@@ -198,7 +198,10 @@ ChildOutcome runChildOnSystem(const std::string& commandLine, const std::string&
   Clock::time_point nextAsk = Clock::now() + watch.askEvery;
   for (;;) {
     const bool read = output.drain() | errors.drain();
-    const DWORD wait = WaitForSingleObject(process.h, read ? 0 : (piped || watch.keepGoing ? 100 : INFINITE));
+    // Asked at least as often as the watch wants, else every 100 ms
+    // while pipes are read.
+    const DWORD every = watch.keepGoing && watch.askEvery.count() < 100 ? static_cast<DWORD>(watch.askEvery.count()) : 100;
+    const DWORD wait = WaitForSingleObject(process.h, read ? 0 : (piped || watch.keepGoing ? every : INFINITE));
     if (wait != WAIT_TIMEOUT) break;
     if (watch.keepGoing && Clock::now() >= nextAsk) {
       if (!watch.keepGoing()) {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# bench.sh [RUNS [real-installer|goals]]: the measurements of
+# bench.sh [RUNS [real-installer|goals|parallel]]: the measurements of
 # docs/PERFORMANCE.md and the large-folder figures of docs/RELIABILITY.md,
 # side by side in one run, printed as Markdown. RUNS (default 5)
 # alternating runs of each pair; medians. With "real-installer", only the
 # install from the real installer; with "goals", only the cases of the goal
-# table, which every run prints last. TKR_BENCH_EXE measures another build
+# table, which every run prints last; with "parallel", only the cases of
+# several programs at once (from the real installers of ../shared, or
+# TKR_SHARED_DIR). TKR_BENCH_EXE measures another build
 # of tkr-setup (one built before a change) with the same data.
 # Needs about 4 GiB of disk under build/bench. Not a test: numbers only.
 set -euo pipefail
@@ -100,6 +102,99 @@ print_goals() {
   printf '%s\n' "${goal_rows[@]}"
   echo
 }
+# own_peak OUTFILE CMD...: runs CMD, appends the peak resident set of that
+# process alone in KiB (its VmHWM, sampled until it ends; time(1) would
+# count its children's, 7-Zip's dictionary among them).
+own_peak() {
+  local out=$1 pid peak=0 v; shift
+  "$@" > /dev/null 2>&1 &
+  pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    v=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status" 2>/dev/null || true)
+    [ -n "$v" ] && [ "$v" -gt "$peak" ] && peak=$v
+    sleep 0.005
+  done
+  wait "$pid" || true
+  echo "$peak" >> "$out"
+}
+
+parallel_cases() {
+  # --- Every core at work: the real installers of ../shared with one
+  # stream per file and with one solid stream, through Debian's
+  # innoextract; a mod .7z beside that takes about as long to unpack as
+  # innoextract alone; a game folder whose copy takes about as long as the
+  # unpack; a mod damaged in the middle of its packed data.
+  local shared="${TKR_SHARED_DIR:-$PWD/../shared}/real-installers" pu="$b/parallel"
+  if [ ! -d "$shared/mid-nonsolid-6.0.5" ]; then
+    echo "(No $shared: the cases of several innoextract at once are left out.)"
+    echo
+    return
+  fi
+  mkdir -p "$pu/pkg/bin" "$pu/modsrc/Vestrova/Data-VA"
+  cp "$child" "$pu/pkg/bin/tkr-en.exe"; cp "$child" "$pu/pkg/bin/tkr-de.exe"; echo sdl > "$pu/pkg/bin/SDL2.dll"
+  nonsolid=$(ls "$shared"/mid-nonsolid-6.0.5/*.exe); solid=$(ls "$shared"/mid-solid-6.0.5/*.exe)
+  innoextract --gog --silent --output-dir "$pu/ref" "$nonsolid"
+  # The mod: three of the installer's four folders of data, as 7-Zip packs them by default.
+  cp -r "$pu/ref/app/Data/Big/d00" "$pu/ref/app/Data/Big/d01" "$pu/ref/app/Data/Big/d02" "$pu/modsrc/Vestrova/Data-VA/"
+  (cd "$pu/modsrc" && "$sevenzip" a -bd -y "$pu/mod.7z" Vestrova > /dev/null)
+  cp "$pu/mod.7z" "$pu/damaged.7z"
+  python3 -c 'import sys; p=sys.argv[1]; b=bytearray(open(p,"rb").read()); b[len(b)//2]^=0xff; open(p,"wb").write(b)' \
+    "$pu/damaged.7z"
+  export pu nonsolid solid sevenzip
+  # install MOD_ARGS...: the install from the installer or folder in $src.
+  run_install() { rm -rf "$pu/p" "$pu/tmp"; mkdir -p "$pu/tmp"; TMPDIR="$pu/tmp" TKR_PKG_DIR="$pu/pkg" "$exe" --install --game "$src" --dir "$pu/p" --log "$pu/last.log" "$@"; }
+  export -f run_install
+  local tn ti tsolid tis tmod tref tfold tfref tbad
+  alternate "$pu/n.t" 'src=$nonsolid run_install --no-mod' \
+    "$pu/ni.t" 'rm -rf "$pu/x"; innoextract --gog --silent --output-dir "$pu/x" "$nonsolid"'
+  tn=$(awk '{print $1}' "$pu/n.t" | median); ti=$(awk '{print $1}' "$pu/ni.t" | median)
+  alternate "$pu/s.t" 'src=$solid run_install --no-mod' \
+    "$pu/si.t" 'rm -rf "$pu/x"; innoextract --gog --silent --output-dir "$pu/x" "$solid"'
+  tsolid=$(awk '{print $1}' "$pu/s.t" | median); tis=$(awk '{print $1}' "$pu/si.t" | median)
+  alternate "$pu/m.t" 'src=$nonsolid run_install --mod "$pu/mod.7z"' \
+    "$pu/mi.t" 'rm -rf "$pu/x" "$pu/y"; innoextract --gog --silent --output-dir "$pu/x" "$nonsolid" && "$sevenzip" x -y -o"$pu/y" "$pu/mod.7z"'
+  tmod=$(awk '{print $1}' "$pu/m.t" | median); tref=$(awk '{print $1}' "$pu/mi.t" | median)
+  : > "$pu/unpack.t"
+  for _ in $(seq 1 "$runs"); do timed "$pu/unpack.t" bash -c 'rm -rf "$pu/y"; "$sevenzip" x -y -o"$pu/y" "$pu/mod.7z"'; done
+  alternate "$pu/f.t" 'src=$game run_install --mod "$pu/mod.7z"' \
+    "$pu/fc.t" 'rm -rf "$pu/c" "$pu/y"; cp -r "$game" "$pu/c" && "$sevenzip" x -y -o"$pu/y" "$pu/mod.7z"'
+  tfold=$(awk '{print $1}' "$pu/f.t" | median); tfref=$(awk '{print $1}' "$pu/fc.t" | median)
+  : > "$pu/cp.t"
+  for _ in $(seq 1 "$runs"); do timed "$pu/cp.t" bash -c 'rm -rf "$pu/c"; cp -r "$game" "$pu/c"'; done
+  alternate "$pu/b.t" 'src=$nonsolid run_install --mod "$pu/damaged.7z"' \
+    "$pu/g.t" 'src=$nonsolid run_install --mod "$pu/mod.7z"'
+  tbad=$(awk '{print $1}' "$pu/b.t" | median); local tgood; tgood=$(awk '{print $1}' "$pu/g.t" | median)
+  : > "$pu/rss"
+  for args in "--no-mod" "--mod $pu/mod.7z"; do
+    # shellcheck disable=SC2086
+    own_peak "$pu/rss" bash -c 'exec env TMPDIR="$pu/tmp" TKR_PKG_DIR="$pu/pkg" "$0" --install --game "$nonsolid" --dir "$pu/p-rss" "$@"' "$exe" $args
+    rm -rf "$pu/p-rss"
+  done
+  own_peak "$pu/rss" bash -c 'exec env TMPDIR="$pu/tmp" TKR_PKG_DIR="$pu/pkg" "$0" --install --game "$game" --mod "$pu/mod.7z" --dir "$pu/p-rss"' "$exe"
+  rm -rf "$pu/p-rss"
+  local rss; rss=$(sort -n "$pu/rss" | tail -1)
+  echo "## Every core at work ($(nproc) cores; the real installers of ../shared, $(du -m "$nonsolid" | cut -f1) MB each; a mod .7z of $(du -m "$pu/mod.7z" | cut -f1) MB, $(du -sm "$pu/modsrc" | cut -f1) MiB unpacked; medians of $runs alternating pairs)"
+  echo
+  echo "| case | install s | reference | reference s | ratio |"
+  echo "|---|---|---|---|---|"
+  echo "| one stream per file (mid-nonsolid) | $tn | innoextract alone | $ti | $(ratio "$tn" "$ti") |"
+  echo "| one solid stream (mid-solid) | $tsolid | innoextract alone | $tis | $(ratio "$tsolid" "$tis") |"
+  echo "| mid-nonsolid with the mod | $tmod | innoextract alone, then 7zz x alone | $tref | $(ratio "$tmod" "$tref") |"
+  echo "| $data_mib MiB game folder with the mod | $tfold | cp -r, then 7zz x | $tfref | $(ratio "$tfold" "$tfref") |"
+  echo "| mid-nonsolid with the mod damaged in the middle | $tbad | the same install with the good mod | $tgood | $(ratio "$tbad" "$tgood") |"
+  echo
+  echo "7zz x of the mod alone: $(awk '{print $1}' "$pu/unpack.t" | median) s; cp -r of the game folder alone:" \
+       "$(awk '{print $1}' "$pu/cp.t" | median) s. Peak resident set of the installs above (Setup itself, not the" \
+       "programs it runs): $((rss / 1024)) MiB."
+  echo
+  goal "installer with one stream per file: install / innoextract alone" "$(ratio "$tn" "$ti")×" "≤ 0.65×"
+  goal "solid installer: install / innoextract alone" "$(ratio "$tsolid" "$tis")×" "≤ 1.02×"
+  goal "that installer and a mod: install / (innoextract + 7zz x)" "$(ratio "$tmod" "$tref")×" "≤ 0.65×"
+  goal "game folder and a mod: install / (cp -r + 7zz x)" "$(ratio "$tfold" "$tfref")×" "≤ 0.75×"
+  goal "mod damaged in the middle: failed install / good install" "$(ratio "$tbad" "$tgood")×" "≤ 0.6×"
+  goal "peak RSS of Setup itself with several programs at once" "$((rss / 1024)) MiB" "≤ 32 MiB"
+}
+
 mode=${2:-all}
 if [ "$mode" = real-installer ]; then
   real_installer
@@ -239,6 +334,12 @@ if [ "$mode" = goals ]; then
   echo "## A game of 100,000 files"
   echo
   hundred_thousand
+  parallel_cases
+  print_goals
+  exit 0
+fi
+if [ "$mode" = parallel ]; then
+  parallel_cases
   print_goals
   exit 0
 fi
@@ -322,4 +423,5 @@ done
 echo "- start-up to the fifth presented frame (screenshot mode, includes four 16 ms waits), median of $runs: $(awk '{print $1}' "$b/start.t" | median) s"
 echo
 hundred_thousand
+parallel_cases
 print_goals
