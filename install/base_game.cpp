@@ -102,17 +102,19 @@ std::optional<std::string> scratchRoomError(InstallReport& report, const Install
   return std::nullopt;
 }
 
-// The minimum bytes of one innoextract's share of the installer
-// (TKR_SETUP_SHARE_MIB, in MiB, for tests; 16 MiB): below it a process of
-// its own costs more than it saves.
-std::uint64_t minShareBytes() {
-  constexpr std::uint64_t kMiB = 1024 * 1024;
-  if (const std::optional<std::string> mib = envValue("TKR_SETUP_SHARE_MIB")) {
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(mib->c_str(), &end, 10);
-    if (end && *end == 0 && !mib->empty()) return value * kMiB;
-  }
-  return 16 * kMiB;
+// The minimum bytes of one innoextract's share of the installer: below it
+// a process of its own costs more than it saves.
+constexpr std::uint64_t kMinShareBytes = 16ull * 1024 * 1024;
+
+// TKR_SETUP_SHARES, for tests: exactly that many shares, whatever the
+// size and the cores.
+std::optional<std::size_t> sharesAsked() {
+  const std::optional<std::string> text = envValue("TKR_SETUP_SHARES");
+  if (!text || text->empty()) return std::nullopt;
+  char* end = nullptr;
+  const unsigned long value = std::strtoul(text->c_str(), &end, 10);
+  if (!end || *end != 0 || value == 0 || value > 8) return std::nullopt;
+  return static_cast<std::size_t>(value);
 }
 
 // What the extraction came to: all of it, or its first failure.
@@ -141,7 +143,7 @@ Extraction extractWithInnoextract(InstallReport& report, InstallRun& run, const 
   // it runs beside.
   unsigned cores = std::thread::hardware_concurrency();
   if (cores > 1 && run.modUnpack.started() && !run.modUnpack.ended()) --cores;
-  std::size_t count = files.listed ? shareCount(files.bytes, cores, minShareBytes()) : 1;
+  std::size_t count = !files.listed ? 1 : sharesAsked().value_or(shareCount(files.bytes, cores, kMinShareBytes));
   std::vector<std::vector<std::string>> shares;
   std::vector<std::string> commands;
   // A share's command line must fit the system's limit (32,767 characters
@@ -222,9 +224,11 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
     run.modUnpack.start(report, run);
 
     report.logLine("Extracting GOG installer via innoextract...");
-    // The bar follows the bytes in the output folder against the listing.
-    StepProgress bar(report.progress, 20, 40, files.bytes);
-    FolderWatch watch(extractDir, &bar);
+    // The bar follows the bytes in the output folder against the listing,
+    // with the mod archive's while it unpacks beside.
+    const std::uint64_t beside = run.modUnpack.started() && run.modListing.sized ? run.modListing.bytes : 0;
+    StepProgress bar(report.progress, 20, 40, files.bytes + beside);
+    FolderWatch watch(beside > 0 ? run.workDir : extractDir, &bar);
     watch.abandoned = run.abandonFlag();
     const Extraction extracted = extractWithInnoextract(report, run, innoextract, extractDir, files, listSeconds, watch);
     if (run.shouldStop()) return run.stopLine();

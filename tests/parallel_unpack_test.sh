@@ -4,8 +4,8 @@
 # archive beside it. Under WINE with the player's zip: innoextract.exe and
 # 7zr.exe beside tkr-setup.exe.
 #  - Byte for byte: the installers of tests/data (split whatever their
-#    size) and, when TKR_SHARED_DIR (default: ../shared beside the
-#    checkout) holds
+#    size, TKR_SETUP_SHARES; once with a real .7z unpacking beside) and,
+#    when TKR_SHARED_DIR (default: ../shared beside the checkout) holds
 #    them, the two real installers of one stream per file and of one solid
 #    stream: the installed game equals one innoextract's, the shares the
 #    log names together unpack exactly what one innoextract writes, each
@@ -33,7 +33,7 @@ marker=$(basename "$out")
 tools_left() { pgrep -f "$marker[/\\\\](tmp[/\\\\]tkr-win64-work|slow-)" > /dev/null; }
 export HOME="$out/home" USERPROFILE="$out/home" SDL_VIDEODRIVER=dummy
 unset TKR_SETUP_AUTORUN TKR_SETUP_STEP TKR_SETUP_SCREENSHOT TKR_SETUP_GOG_PATH TKR_SETUP_MOD_PATH TKR_SETUP_PREFIX
-unset LOCALAPPDATA XDG_DATA_HOME TKR_SETUP_SHARE_MIB
+unset LOCALAPPDATA XDG_DATA_HOME TKR_SETUP_SHARES
 
 # Three setups: with the real tools, with an innoextract and with a 7-Zip
 # that take two minutes (stand-ins; the other tool is the real one).
@@ -94,15 +94,24 @@ EOF
 }
 files_in() { (cd "$1" && find . -type f | LC_ALL=C sort); }
 
-# --- Byte for byte. name | installer | how it unpacks: split or whole | extra env
+# A real mod archive, made here by 7-Zip.
+mkdir -p "mod src/Vestrova/Data-VA/Maps"
+python3 -c 'import random; r=random.Random(7); open("mod src/Vestrova/Data-VA/Maps/big.rvm","wb").write(bytes(r.getrandbits(8) for _ in range(3*1024*1024)))'
+echo va > "mod src/Vestrova/Data-VA/Maps/va.rvm"
+(cd "mod src" && 7zz a -bd -y -mx1 ../SCI-7609-VA.7z Vestrova > /dev/null) || exit 1
+
+# --- Byte for byte. name | installer | how it unpacks: split or whole | the mod | extra env
 rows=0
-while IFS='|' read -r name setup how extra; do
+while IFS='|' read -r name setup how mod extra; do
   [ -f "$setup" ] || { echo "SKIPPED [$name]: $setup is not here"; continue; }
   rows=$((rows + 1))
   innoextract --gog --silent --output-dir "$(win "$out/ref-$name")" "$(win "$setup")" > /dev/null 2>&1
-  install "$name" app "$setup" "" "$out/p-$name" $extra
+  install "$name" app "$setup" "${mod:+$out/$mod}" "$out/p-$name" $extra
   check "$name" "[ $rc -eq 0 ] && grep -qF 'Installation completed successfully' $name.out"
-  check "$name" "check_complete p-$name ref-$name/app/Data '' pkg \$(grep -q 'successfully (de)' $name.out && echo de || echo en)"
+  modroot=; [ -n "$mod" ] && modroot="$out/mod src/Vestrova"
+  check "$name" "check_complete p-$name ref-$name/app/Data '$modroot' pkg \$(grep -q 'successfully (de)' $name.out && echo de || echo en)"
+  # With the mod, its 7-Zip ran while the shares did.
+  [ -n "$mod" ] && check "$name" "grep -qE 'Run: .*(7zz|7zr.exe|7z)\\\" x -y' $name.setup.log"
   if [ "$how" = split ]; then
     check "$name" "grep -qE 'streams of their own: [2-8] innoextract unpack it at once' $name.setup.log"
     shares=$(rerun_shares "$name" "$setup")
@@ -118,17 +127,14 @@ while IFS='|' read -r name setup how extra; do
     check "$name" "! grep -q 'Run: .* --include .*--output-dir\\|Run: .*--output-dir.* --include ' $name.setup.log"
   fi
 done <<ROWS
-single|$data/single-6.0.5/$stem.exe|split|TKR_SETUP_SHARE_MIB=0
-slices|$data/slices-5.6.1/$stem.exe|split|TKR_SETUP_SHARE_MIB=0
-mid-nonsolid|$shared/real-installers/mid-nonsolid-6.0.5/$stem.exe|split|
-mid-solid|$shared/real-installers/mid-solid-6.0.5/$stem.exe|whole|
+single|$data/single-6.0.5/$stem.exe|split||TKR_SETUP_SHARES=2
+slices|$data/slices-5.6.1/$stem.exe|split||TKR_SETUP_SHARES=3
+single-with-the-mod|$data/single-6.0.5/$stem.exe|split|SCI-7609-VA.7z|TKR_SETUP_SHARES=2
+mid-nonsolid|$shared/real-installers/mid-nonsolid-6.0.5/$stem.exe|split||
+mid-solid|$shared/real-installers/mid-solid-6.0.5/$stem.exe|whole||
 ROWS
 
 # --- The first failure ends everything, over an installation that was there.
-mkdir -p "mod src/Vestrova/Data-VA/Maps"
-python3 -c 'import random; r=random.Random(7); open("mod src/Vestrova/Data-VA/Maps/big.rvm","wb").write(bytes(r.getrandbits(8) for _ in range(3*1024*1024)))'
-echo va > "mod src/Vestrova/Data-VA/Maps/va.rvm"
-(cd "mod src" && 7zz a -bd -y -mx1 ../SCI-7609-VA.7z Vestrova > /dev/null) || exit 1
 cp SCI-7609-VA.7z damaged.7z; flip damaged.7z
 mkdir -p cut; cp "$data/slices-5.6.1/$stem"* cut/; rm -f cut/expect; truncate -s 700000 "cut/$stem-2.bin"
 install existing app "$out/game" "" "$out/p-kept"
