@@ -15,18 +15,24 @@
 #include "app/frame.h"
 #include "app/wizard_state.h"
 #include "install/locations.h"
+#include "platform/display_scale.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 #include "platform/uninstall_entry.h"
 #include "ui/uninstall_page.h"
+#include "ui/window_scale.h"
 
 namespace {
 
 constexpr const char* kDefaultInstaller =
     "~/Downloads/setup_thrask_kovarra_classic_6.08dlc_(67213).exe";
 
+// The picture as the window shows it: 860x520 at scale 1, the window's
+// size at any other.
 void saveScreenshot(SDL_Renderer* renderer, const std::string& path) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 860, 520, 32, SDL_PIXELFORMAT_ARGB8888);
+  int width = 860, height = 520;
+  if (SDL_GetRendererOutputSize(renderer, &width, &height) != 0) return;
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
   if (!surface) return;
   if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, surface->pixels,
                            surface->pitch) == 0) {
@@ -35,26 +41,71 @@ void saveScreenshot(SDL_Renderer* renderer, const std::string& path) {
   SDL_FreeSurface(surface);
 }
 
-// The wizard's window, 860x520; null after the failure was said.
+// The wizard's window, 860x520 times the display's scale; null after the
+// failure was said.
 struct Window {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
+  ScaledCanvas canvas;
+  std::optional<std::string> wantedScale;  // TKR_SETUP_SCALE
+  bool followsSystem = true;               // false while TKR_SETUP_SCALE holds
 };
 
+// The room on a display for the window's client area: its work area less
+// the window's frame.
+ScaleChoice scaleForDisplay(const Window& w, int display, int frameWidth, int frameHeight) {
+  SDL_Rect area{0, 0, 1 << 20, 1 << 20};
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
+  return chooseWindowScale(w.wantedScale, systemScaleAt(area.x + area.w / 2, area.y + area.h / 2),
+                           area.w - frameWidth, area.h - frameHeight);
+}
+
+void windowFrameSize(SDL_Window* window, int& width, int& height) {
+  int top = 0, left = 0, bottom = 0, right = 0;
+  width = height = 0;
+  if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0) {
+    width = left + right;
+    height = top + bottom;
+  }
+}
+
+void useScale(Window& w, const WindowScale& scale) {
+  w.canvas.release();
+  w.canvas.direct = false;
+  SDL_RenderSetScale(w.renderer, 1.0f, 1.0f);
+  w.canvas.scale = scale;
+}
+
 Window openWindow(bool software) {
+  becomeDpiAware();
   SDL_SetMainReady();
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
     return {};
   }
   Window w;
+  w.wantedScale = envValue("TKR_SETUP_SCALE");
+  ScaleChoice choice = scaleForDisplay(w, 0, 0, 0);
   w.window = SDL_CreateWindow("Thrask Kovarra: Vestrova \xE2\x80\x94 Setup Wizard (v1.0.4)", SDL_WINDOWPOS_CENTERED,
-                              SDL_WINDOWPOS_CENTERED, 860, 520, SDL_WINDOW_SHOWN);
+                              SDL_WINDOWPOS_CENTERED, choice.window.width, choice.window.height, SDL_WINDOW_SHOWN);
   if (!w.window) {
     std::fprintf(stderr, "SDL_CreateWindow failed: %s\n", SDL_GetError());
     SDL_Quit();
     return {};
   }
+  if (!choice.window.isOne()) {
+    // The window's frame is known once it is there: the room is less by it.
+    int frameWidth = 0, frameHeight = 0;
+    windowFrameSize(w.window, frameWidth, frameHeight);
+    const ScaleChoice framed = scaleForDisplay(w, SDL_GetWindowDisplayIndex(w.window), frameWidth, frameHeight);
+    if (framed.window.width != choice.window.width || framed.window.height != choice.window.height) {
+      SDL_SetWindowSize(w.window, framed.window.width, framed.window.height);
+      SDL_SetWindowPosition(w.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    choice = framed;
+  }
+  if (!choice.warning.empty()) std::fprintf(stderr, "%s\n", choice.warning.c_str());
+  w.followsSystem = !w.wantedScale || !choice.warning.empty();
   const Uint32 flags = software ? SDL_RENDERER_SOFTWARE : (SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   w.renderer = SDL_CreateRenderer(w.window, -1, flags);
   if (!w.renderer) w.renderer = SDL_CreateRenderer(w.window, -1, SDL_RENDERER_SOFTWARE);
@@ -64,7 +115,55 @@ Window openWindow(bool software) {
     SDL_Quit();
     return {};
   }
+  w.canvas.scale = choice.window;
   return w;
+}
+
+void closeWindow(Window& w) {
+  w.canvas.release();
+  SDL_DestroyRenderer(w.renderer);
+  SDL_DestroyWindow(w.window);
+  SDL_Quit();
+}
+
+// A window moved to a monitor of another scale (or whose scale the player
+// changed) takes that scale at once; TKR_SETUP_SCALE, while it holds, wins.
+void followMonitor(Window& w) {
+  if (!w.followsSystem) return;
+  int frameWidth = 0, frameHeight = 0;
+  windowFrameSize(w.window, frameWidth, frameHeight);
+  const int display = SDL_GetWindowDisplayIndex(w.window);
+  if (display < 0) return;
+  int x = 0, y = 0, width = 0, height = 0;
+  SDL_GetWindowPosition(w.window, &x, &y);
+  SDL_GetWindowSize(w.window, &width, &height);
+  SDL_Rect area{0, 0, 1 << 20, 1 << 20};
+  if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
+  const WindowScale scale = chooseWindowScale(std::nullopt, systemScaleAt(x + width / 2, y + height / 2),
+                                              area.w - frameWidth, area.h - frameHeight)
+                                .window;
+  if (scale.width == w.canvas.scale.width && scale.height == w.canvas.scale.height) {
+    // The size the system gave on its own is put back.
+    if (width != scale.width || height != scale.height) SDL_SetWindowSize(w.window, scale.width, scale.height);
+    return;
+  }
+  SDL_SetWindowSize(w.window, scale.width, scale.height);
+  useScale(w, scale);
+}
+
+// One event as the frame takes it: mouse positions in the frame's pixels;
+// window events keep the scale the monitor asks for.
+void takeEvent(Window& w, FrameInput& input, SDL_Event& event) {
+  if (event.type == SDL_WINDOWEVENT &&
+      (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || event.window.event == SDL_WINDOWEVENT_MOVED ||
+       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+    followMonitor(w);
+  } else if (event.type == SDL_RENDER_DEVICE_RESET) {
+    w.canvas.release();
+  }
+  mapToFrame(event, w.canvas.scale);
+  feedEvent(input, event);
+  if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
 }
 
 // --uninstall [/S]: the page in the window, or (with /S, and always where
@@ -79,17 +178,16 @@ int runUninstaller(bool quiet, const std::string& folder, const std::optional<st
       std::fflush(stdout);
     }) ? 0 : 1;
   }
-  const Window w = openWindow(screenshotPath.has_value());
+  Window w = openWindow(screenshotPath.has_value());
   if (!w.renderer) return 1;
   FrameInput input;
   for (int frame = 1;; ++frame) {
     beginFrame(input);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      feedEvent(input, event);
-      if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
-    }
+    while (SDL_PollEvent(&event)) takeEvent(w, input, event);
+    w.canvas.beginFrame(w.renderer);
     const bool keepGoing = runUninstallFrame(w.renderer, view, input);
+    w.canvas.endFrame(w.renderer);
     if (screenshotPath && frame > 4) {
       saveScreenshot(w.renderer, *screenshotPath);
       break;
@@ -98,15 +196,14 @@ int runUninstaller(bool quiet, const std::string& folder, const std::optional<st
     if (!keepGoing) break;
     SDL_Delay(16);
   }
-  SDL_DestroyRenderer(w.renderer);
-  SDL_DestroyWindow(w.window);
-  SDL_Quit();
+  closeWindow(w);
   if (screenshotPath) return 0;
   return view.done && view.succeeded ? 0 : 1;
 }
 
-// TKR_SETUP_KEYS ("Tab Tab Space", "Shift+Tab"): keys pressed before the
-// first frame, for screenshots of what the keyboard does.
+// TKR_SETUP_KEYS ("Tab Tab Space", "Shift+Tab", "Click@650,490"): keys
+// pressed and clicks at window pixels before the first frame, for
+// screenshots of what the keyboard and the mouse do.
 void pressKeys(const std::string& names) {
   static const std::pair<const char*, SDL_Keycode> kKeys[] = {
       {"Tab", SDLK_TAB},   {"Enter", SDLK_RETURN}, {"Space", SDLK_SPACE},       {"Up", SDLK_UP},
@@ -119,6 +216,17 @@ void pressKeys(const std::string& names) {
     std::string name = names.substr(at, end - at);
     at = end + 1;
     SDL_Event e{};
+    int x = 0, y = 0;
+    if (std::sscanf(name.c_str(), "Click@%d,%d", &x, &y) == 2) {
+      e.type = SDL_MOUSEBUTTONDOWN;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = SDL_PRESSED;
+      e.button.clicks = 1;
+      e.button.x = x;
+      e.button.y = y;
+      SDL_PushEvent(&e);
+      continue;
+    }
     e.type = SDL_KEYDOWN;
     if (name.rfind("Shift+", 0) == 0) {
       e.key.keysym.mod = KMOD_LSHIFT;
@@ -132,10 +240,9 @@ void pressKeys(const std::string& names) {
 }
 
 int runWindow(WizardState& state, const std::optional<std::string>& screenshotPath) {
-  const Window w = openWindow(screenshotPath.has_value());
+  Window w = openWindow(screenshotPath.has_value());
   if (!w.renderer) return 1;
   if (const std::optional<std::string> keys = envValue("TKR_SETUP_KEYS")) pressKeys(*keys);
-  SDL_Window* window = w.window;
   SDL_Renderer* renderer = w.renderer;
   FrameInput input;
   int screenshotCounter = 0;
@@ -143,11 +250,10 @@ int runWindow(WizardState& state, const std::optional<std::string>& screenshotPa
   while (keepGoing) {
     beginFrame(input);
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-      feedEvent(input, event);
-      if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
-    }
+    while (SDL_PollEvent(&event)) takeEvent(w, input, event);
+    w.canvas.beginFrame(renderer);
     keepGoing = runFrame(renderer, state, input);
+    w.canvas.endFrame(renderer);
     if (screenshotPath) {
       ++screenshotCounter;
       // The fifth frame shows the room the Options page worked out, not a
@@ -163,9 +269,7 @@ int runWindow(WizardState& state, const std::optional<std::string>& screenshotPa
     SDL_Delay(16);
   }
 
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
+  closeWindow(w);
   return 0;
 }
 

@@ -34,6 +34,7 @@ add_executable(tkr_tests
   ui/install_location_test.cpp
   ui/pages_test.cpp
   ui/uninstall_page_test.cpp
+  ui/window_scale_test.cpp
   tests/bad_input_test.cpp
 )
 if(NOT WIN32)
@@ -128,6 +129,11 @@ if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/real_installers_test.sh ${CMAKE_BINARY_DIR}/real-installers
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
   set_tests_properties(real_installers PROPERTIES TIMEOUT 300)
+  # The window at 2x and 1.5x on a real X server, set by TKR_SETUP_SCALE.
+  add_test(NAME display_scale
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/display_scale_test.sh ${CMAKE_BINARY_DIR}/display-scale
+            $<TARGET_FILE:tkr-setup>)
+  set_tests_properties(display_scale PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300)
 endif()
 if(WIN32)
   # The Windows build under Wine draws the same bytes as the Linux build.
@@ -191,4 +197,10 @@ if(WIN32)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows_silent_installer_test.sh ${CMAKE_BINARY_DIR}/silent-installer
             ${_runner} $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_stand_in_installer>)
   set_tests_properties(windows.silent_installer PROPERTIES TIMEOUT 300)
+  # The window at the system's DPI, set in the Wine prefix (which every
+  # other test shares: none runs meanwhile).
+  add_test(NAME windows.display_scale
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/display_scale_test.sh ${CMAKE_BINARY_DIR}/display-scale
+            ${_runner} $<TARGET_FILE:tkr-setup>)
+  set_tests_properties(windows.display_scale PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 300 RUN_SERIAL TRUE)
 endif()

@@ -7,7 +7,7 @@ packages=(
   libsdl2-dev googletest libgtest-dev
   g++-mingw-w64-x86-64-posix wine64
   innoextract 7zip tar unzip bison
-  clang libclang-rt-14-dev valgrind
+  clang libclang-rt-14-dev valgrind xvfb
   "$@"
 )
 missing=()

@@ -1,6 +1,7 @@
 #pragma once
-// A window-less drawing target for tests: an 860x520 ARGB8888 surface with
-// SDL's software renderer on it, and pixel read-back.
+// A window-less drawing target for tests: an ARGB8888 surface (860x520,
+// or a scaled window's size) with SDL's software renderer on it, and pixel
+// read-back.
 
 #include <SDL.h>
 
@@ -14,8 +15,8 @@ struct Canvas {
   SDL_Surface* surface = nullptr;
   SDL_Renderer* renderer = nullptr;
 
-  Canvas() {
-    surface = SDL_CreateRGBSurfaceWithFormat(0, 860, 520, 32, SDL_PIXELFORMAT_ARGB8888);
+  explicit Canvas(int width = 860, int height = 520) {
+    surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     renderer = SDL_CreateSoftwareRenderer(surface);
     clear({0, 0, 0});
   }

@@ -1,0 +1,11 @@
+#pragma once
+// The scale the system asks of windows on each monitor (Windows: the
+// monitor's DPI over 96). Systems without a reliable figure say 1.
+
+// Makes the process draw its own windows at the monitor's real pixels, so
+// the system never stretches them. Call before the first window.
+void becomeDpiAware();
+
+// The scale of the monitor that holds the desktop point (x, y): 1.5 at
+// 144 DPI, 2 at 192. 1 where the system cannot tell.
+double systemScaleAt(int x, int y);

@@ -1,0 +1,181 @@
+#include "ui/window_scale.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/frame.h"
+#include "app/wizard_state.h"
+#include "tests/canvas.h"
+#include "tests/wizard_driver.h"
+
+namespace {
+
+TEST(WindowScale, TheChoiceFromTheVariableTheSystemAndTheRoom) {
+  const int kBig = 1 << 20;
+  struct Row {
+    std::optional<std::string> wanted;
+    double system;
+    int roomWidth, roomHeight;
+    int width, height;
+    bool warned;
+  } rows[] = {
+      {std::nullopt, 1.0, kBig, kBig, 860, 520, false},
+      {std::nullopt, 2.0, 1920, 1160, 1720, 1040, false},
+      {std::nullopt, 1.5, 1920, 1160, 1290, 780, false},
+      {std::nullopt, 1.25, 1920, 1160, 1075, 650, false},
+      {std::nullopt, 3.0, 3840, 2100, 2580, 1560, false},
+      // A screen that does not hold 2x: the largest scale that fits.
+      {std::nullopt, 2.0, 1280, 760, 1257, 760, false},
+      // Never below 1, whatever the room or the system says.
+      {std::nullopt, 2.0, 800, 600, 860, 520, false},
+      {std::nullopt, 0.75, kBig, kBig, 860, 520, false},
+      // The variable wins over the system's scale while it is valid.
+      {"2", 1.0, 1920, 1160, 1720, 1040, false},
+      {"1.5", 2.0, 1920, 1160, 1290, 780, false},
+      {"1", 2.0, 1920, 1160, 860, 520, false},
+      // Anything else is ignored with one line: the system's scale holds.
+      {"abc", 2.0, 1920, 1160, 1720, 1040, true},
+      {"", 1.0, kBig, kBig, 860, 520, true},
+      {"0.5", 1.5, 1920, 1160, 1290, 780, true},
+      {"2x", 1.0, kBig, kBig, 860, 520, true},
+      {" 2", 1.0, kBig, kBig, 860, 520, true},
+      {"nan", 1.0, kBig, kBig, 860, 520, true},
+      {"inf", 1.0, kBig, kBig, 860, 520, true},
+      {"1e999", 1.0, kBig, kBig, 860, 520, true},
+      {"3", 1.0, 1920, 1160, 860, 520, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.wanted.value_or("(unset)") + " at system " + std::to_string(row.system));
+    const ScaleChoice choice = chooseWindowScale(row.wanted, row.system, row.roomWidth, row.roomHeight);
+    EXPECT_EQ(choice.window.width, row.width);
+    EXPECT_EQ(choice.window.height, row.height);
+    EXPECT_EQ(!choice.warning.empty(), row.warned) << choice.warning;
+    EXPECT_EQ(choice.warning.find('\n'), std::string::npos);
+  }
+}
+
+TEST(WindowScale, MousePositionsLandOnTheFramePixelUnderThem) {
+  struct Row {
+    double scale;
+    int x, y, frameX, frameY;
+  } rows[] = {{1.0, 859, 519, 859, 519},  {2.0, 1301, 981, 650, 490}, {2.0, 1300, 980, 650, 490},
+              {2.0, 1719, 1039, 859, 519}, {1.5, 1289, 779, 859, 519}, {1.5, 0, 0, 0, 0},
+              {1.5, 3, 3, 2, 2},           {2.0, -1, -3, -1, -2}};
+  for (const Row& row : rows) {
+    SDL_Event e = mouseDown(row.x, row.y);
+    mapToFrame(e, windowScaleOf(row.scale));
+    EXPECT_EQ(e.button.x, row.frameX) << row.scale << " " << row.x;
+    EXPECT_EQ(e.button.y, row.frameY) << row.scale << " " << row.y;
+    SDL_Event m = mouseMotion(row.x, row.y);
+    mapToFrame(m, windowScaleOf(row.scale));
+    EXPECT_EQ(m.motion.x, row.frameX);
+    EXPECT_EQ(m.motion.y, row.frameY);
+  }
+}
+
+// The wizard drawn through the canvas into a window-sized surface.
+struct ScaledWizard {
+  Canvas window;
+  ScaledCanvas canvas;
+  WizardState state;
+  FrameInput input;
+  explicit ScaledWizard(double scale) : window(windowScaleOf(scale).width, windowScaleOf(scale).height) {
+    canvas.scale = windowScaleOf(scale);
+  }
+  ~ScaledWizard() { canvas.release(); }
+  void frame(std::initializer_list<SDL_Event> events = {}) {
+    beginFrame(input);
+    for (SDL_Event e : events) {
+      mapToFrame(e, canvas.scale);
+      feedEvent(input, e);
+    }
+    canvas.beginFrame(window.renderer);
+    runFrame(window.renderer, state, input);
+    canvas.endFrame(window.renderer);
+  }
+};
+
+TEST(WindowScale, AWholeScaleMakesEveryPixelABlockAndAFractionalOneStaysSharp) {
+  for (int page = 0; page <= 4; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    Wizard one;
+    one.state.page.store(page);
+    one.frame();
+    ScaledWizard two(2.0);
+    two.state.page.store(page);
+    two.frame();
+    int differing = 0;
+    for (int y = 0; y < 1040 && differing < 5; ++y) {
+      for (int x = 0; x < 1720 && differing < 5; ++x) {
+        if (!(two.window.pixel(x, y) == one.canvas.pixel(x / 2, y / 2))) {
+          ADD_FAILURE() << "2x pixel " << x << "," << y << " is " << two.window.pixel(x, y) << ", 1x "
+                        << one.canvas.pixel(x / 2, y / 2);
+          ++differing;
+        }
+      }
+    }
+    // 1.5: the frame at 2 reduced. Inside a flat area the colour is exact
+    // (no blur from a picture stretched up), and the text's pixels keep
+    // their full colour at the centre of each 2x2 block's reduction.
+    ScaledWizard half(1.5);
+    half.state.page.store(page);
+    half.frame();
+    EXPECT_EQ(half.window.pixel(10, 10), one.canvas.pixel(6, 6));       // the side panel
+    EXPECT_EQ(half.window.pixel(1200, 740), one.canvas.pixel(800, 493));  // the footer band
+  }
+}
+
+// Pixels of a picture that hold one of the 1x picture's own colours.
+int exactPixels(const Canvas& picture, const Canvas& one) {
+  std::vector<std::uint32_t> colours;
+  for (int y = 0; y < 520; ++y) {
+    for (int x = 0; x < 860; ++x) {
+      const Rgb c = one.pixel(x, y);
+      colours.push_back(std::uint32_t(c.r) << 16 | c.g << 8 | c.b);
+    }
+  }
+  std::sort(colours.begin(), colours.end());
+  int exact = 0;
+  for (int y = 0; y < picture.surface->h; ++y) {
+    for (int x = 0; x < picture.surface->w; ++x) {
+      const Rgb c = picture.pixel(x, y);
+      exact += std::binary_search(colours.begin(), colours.end(), std::uint32_t(c.r) << 16 | c.g << 8 | c.b);
+    }
+  }
+  return exact;
+}
+
+TEST(WindowScale, AFractionalScaleIsSharperThanTheSmallPictureStretched) {
+  Wizard one;
+  one.frame();
+  ScaledWizard half(1.5);
+  half.frame();
+  // What the rule forbids: the 1x picture stretched to 1290x780 with filtering.
+  Canvas stretched(1290, 780);
+  SDL_Texture* small = SDL_CreateTextureFromSurface(stretched.renderer, one.canvas.surface);
+  SDL_SetTextureScaleMode(small, SDL_ScaleModeLinear);
+  SDL_RenderCopy(stretched.renderer, small, nullptr, nullptr);
+  SDL_DestroyTexture(small);
+  const int sharp = exactPixels(half.window, one.canvas), blurred = exactPixels(stretched, one.canvas);
+  EXPECT_GT(sharp, blurred + blurred / 50) << sharp << " against " << blurred;
+}
+
+TEST(WindowScale, AClickOnADoubledButtonPressesIt) {
+  ScaledWizard wizard(2.0);
+  wizard.frame();
+  ASSERT_EQ(wizard.state.page.load(), 0);
+  // Next is at (636, 477, 102, 30) in the frame: its middle, doubled.
+  wizard.frame({mouseMotion(2 * 687, 2 * 492), mouseDown(2 * 687, 2 * 492)});
+  EXPECT_EQ(wizard.state.page.load(), 1);
+  // The same click at 1.5: on Back, which goes back to the Welcome page.
+  ScaledWizard half(1.5);
+  half.state.page.store(1);
+  half.frame();
+  half.frame({mouseDown(static_cast<int>(578 * 1.5), static_cast<int>(492 * 1.5))});
+  EXPECT_EQ(half.state.page.load(), 0);
+}
+
+}  // namespace
