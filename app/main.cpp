@@ -83,6 +83,7 @@ Window openWindow(bool software) {
     std::fprintf(stderr, "SDL_Init failed: %s\n", SDL_GetError());
     return {};
   }
+  watchScaleChanges();
   Window w;
   w.wantedScale = envValue("TKR_SETUP_SCALE");
   ScaleChoice choice = scaleForDisplay(w, 0, 0, 0);
@@ -128,7 +129,8 @@ void closeWindow(Window& w) {
 
 // A window moved to a monitor of another scale (or whose scale the player
 // changed) takes that scale at once; TKR_SETUP_SCALE, while it holds, wins.
-void followMonitor(Window& w) {
+// newScale: the scale the system gave, or 0 to ask the monitor.
+void followMonitor(Window& w, double newScale) {
   if (!w.followsSystem) return;
   int frameWidth = 0, frameHeight = 0;
   windowFrameSize(w.window, frameWidth, frameHeight);
@@ -139,7 +141,8 @@ void followMonitor(Window& w) {
   SDL_GetWindowSize(w.window, &width, &height);
   SDL_Rect area{0, 0, 1 << 20, 1 << 20};
   if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
-  const WindowScale scale = chooseWindowScale(std::nullopt, systemScaleAt(x + width / 2, y + height / 2),
+  if (newScale <= 0) newScale = systemScaleAt(x + width / 2, y + height / 2);
+  const WindowScale scale = chooseWindowScale(std::nullopt, newScale,
                                               area.w - frameWidth, area.h - frameHeight)
                                 .window;
   if (scale.width == w.canvas.scale.width && scale.height == w.canvas.scale.height) {
@@ -151,19 +154,24 @@ void followMonitor(Window& w) {
   useScale(w, scale);
 }
 
-// One event as the frame takes it: mouse positions in the frame's pixels;
-// window events keep the scale the monitor asks for.
+// The frame's events as the frame takes them: mouse positions in the
+// frame's pixels; the window keeps the scale the monitor asks for.
 void takeEvent(Window& w, FrameInput& input, SDL_Event& event) {
   if (event.type == SDL_WINDOWEVENT &&
-      (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || event.window.event == SDL_WINDOWEVENT_MOVED ||
-       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
-    followMonitor(w);
+      (event.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED || event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)) {
+    followMonitor(w, 0);
   } else if (event.type == SDL_RENDER_DEVICE_RESET) {
     w.canvas.release();
   }
   mapToFrame(event, w.canvas.scale);
   feedEvent(input, event);
   if (event.type == SDL_DROPFILE || event.type == SDL_DROPTEXT) SDL_free(event.drop.file);
+}
+
+void pollEvents(Window& w, FrameInput& input) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) takeEvent(w, input, event);
+  if (const double changed = takeScaleChange(); changed > 0) followMonitor(w, changed);
 }
 
 // --uninstall [/S]: the page in the window, or (with /S, and always where
@@ -183,8 +191,7 @@ int runUninstaller(bool quiet, const std::string& folder, const std::optional<st
   FrameInput input;
   for (int frame = 1;; ++frame) {
     beginFrame(input);
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) takeEvent(w, input, event);
+    pollEvents(w, input);
     w.canvas.beginFrame(w.renderer);
     const bool keepGoing = runUninstallFrame(w.renderer, view, input);
     w.canvas.endFrame(w.renderer);
@@ -249,8 +256,7 @@ int runWindow(WizardState& state, const std::optional<std::string>& screenshotPa
   bool keepGoing = true;
   while (keepGoing) {
     beginFrame(input);
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) takeEvent(w, input, event);
+    pollEvents(w, input);
     w.canvas.beginFrame(renderer);
     keepGoing = runFrame(renderer, state, input);
     w.canvas.endFrame(renderer);

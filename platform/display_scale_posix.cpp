@@ -5,3 +5,7 @@
 void becomeDpiAware() {}
 
 double systemScaleAt(int, int) { return 1.0; }
+
+void watchScaleChanges() {}
+
+double takeScaleChange() { return 0.0; }

@@ -1,6 +1,9 @@
 #include "platform/display_scale.h"
 
+#include <SDL.h>
 #include <windows.h>
+
+#include <atomic>
 
 namespace {
 
@@ -48,4 +51,22 @@ double systemScaleAt(int x, int y) {
     }
   }
   return dpi >= 96 ? dpi / 96.0 : 1.0;
+}
+
+namespace {
+
+std::atomic<unsigned> changedDpi{0};
+
+// Sees every message of the window before SDL does.
+void SDLCALL watchMessage(void*, void*, unsigned int message, Uint64 wParam, Sint64) {
+  if (message == WM_DPICHANGED) changedDpi.store(HIWORD(wParam));
+}
+
+}  // namespace
+
+void watchScaleChanges() { SDL_SetWindowsMessageHook(watchMessage, nullptr); }
+
+double takeScaleChange() {
+  const unsigned dpi = changedDpi.exchange(0);
+  return dpi == 0 ? 0.0 : dpi >= 96 ? dpi / 96.0 : 1.0;
 }

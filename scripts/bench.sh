@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# bench.sh [RUNS [real-installer|goals|parallel]]: the measurements of
+# bench.sh [RUNS [real-installer|goals|parallel|frames]]: the measurements of
 # docs/PERFORMANCE.md and the large-folder figures of docs/RELIABILITY.md,
 # side by side in one run, printed as Markdown. RUNS (default 5)
 # alternating runs of each pair; medians. With "real-installer", only the
 # install from the real installer; with "goals", only the cases of the goal
 # table, which every run prints last; with "parallel", only the cases of
 # several programs at once (from the real installers of ../shared, or
-# TKR_SHARED_DIR). TKR_BENCH_EXE measures another build
+# TKR_SHARED_DIR); with "frames", only the frame loop. TKR_BENCH_EXE measures another build
 # of tkr-setup (one built before a change) with the same data.
 # Needs about 4 GiB of disk under build/bench. Not a test: numbers only.
 set -euo pipefail
@@ -195,7 +195,52 @@ parallel_cases() {
   goal "peak RSS of Setup itself with several programs at once" "$((rss / 1024)) MiB" "≤ 32 MiB"
 }
 
+frame_loop() {
+  # --- Frame loop: instructions per frame (callgrind), the wizard's frames
+  # against a replay of exactly the same drawing calls.
+  local page scale f20 f40 r20 r40 calls line wall allocs fi ri names
+  mkdir -p "$b/browse"; for i in $(seq 1 40); do mkdir -p "$b/browse/Folder $i"; touch "$b/browse/file $i.7z"; done
+  instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 | sed -n 's/.*Collected : //p'; }
+  echo "## Frame loop (software renderer, instructions per frame by callgrind)"
+  echo
+  echo "| page | calls | wizard frame | bare replay | ratio | wall ms/frame (300 frames) | allocations per frame |"
+  echo "|---|---|---|---|---|---|---|"
+  names=(Welcome Source Options Installing Complete "Open browser")
+  for page in 0 1 2 3 4 5; do
+    export TKR_BENCH_DIR="$b/browse"
+    f20=$(instructions "$bench" frames "$page" 20 "$b/rec.bin"); f40=$(instructions "$bench" frames "$page" 40 "$b/rec.bin")
+    r20=$(instructions "$bench" replay "$b/rec.bin" 20); r40=$(instructions "$bench" replay "$b/rec.bin" 40)
+    calls=$("$bench" frames "$page" 1 "$b/rec.bin" | sed -n 's/.*calls=\([0-9]*\).*/\1/p')
+    line=$("$bench" frames "$page" 300)
+    wall=$(sed -n 's/.*ms_per_frame=\([0-9.]*\).*/\1/p' <<< "$line")
+    allocs=$(sed -n 's/.*allocations_after_first=\([0-9]*\).*/\1/p' <<< "$line")
+    fi=$(( (f40 - f20) / 20 )); ri=$(( (r40 - r20) / 20 ))
+    echo "| ${names[$page]} | $calls | $fi | $ri | $(ratio "$fi" "$ri") | $wall | $(( allocs / 299 )) |"
+  done
+  # The same frames in a window of 2x and 1.5x (the replay: the same calls
+  # filled at the renderer's own scale, the bare fills of that picture).
+  for scale in 2 1.5; do
+    for page in 0 3; do
+      export TKR_BENCH_SCALE=$scale
+      calls=$("$bench" frames "$page" 1 "$b/rec.bin" | sed -n 's/.*calls=\([0-9]*\).*/\1/p')
+      f20=$(instructions "$bench" frames "$page" 20 "$b/rec.bin"); f40=$(instructions "$bench" frames "$page" 40 "$b/rec.bin")
+      r20=$(instructions "$bench" replay "$b/rec.bin" 20); r40=$(instructions "$bench" replay "$b/rec.bin" 40)
+      line=$("$bench" frames "$page" 300)
+      wall=$(sed -n 's/.*ms_per_frame=\([0-9.]*\).*/\1/p' <<< "$line")
+      allocs=$(sed -n 's/.*allocations_after_first=\([0-9]*\).*/\1/p' <<< "$line")
+      fi=$(( (f40 - f20) / 20 )); ri=$(( (r40 - r20) / 20 ))
+      echo "| ${names[$page]} at ${scale}x | $calls | $fi | $ri | $(ratio "$fi" "$ri") | $wall | $(( allocs / 299 )) |"
+    done
+  done
+  unset TKR_BENCH_SCALE
+  echo
+}
+
 mode=${2:-all}
+if [ "$mode" = frames ]; then
+  frame_loop
+  exit 0
+fi
 if [ "$mode" = real-installer ]; then
   real_installer
   print_goals
@@ -384,27 +429,8 @@ for _ in 1 2 3; do "$bench" faces "$b/Faces.rvk" "$b/faces-out"; done | tail -1 
 echo "Bytes read: counted by the test FaceArchiveReads.OnlyTheHeaderTheTableAndTheTwentyEntries."
 echo
 
-# --- Frame loop: instructions per frame (callgrind), the wizard's frames
-# against a replay of exactly the same drawing calls.
-mkdir -p "$b/browse"; for i in $(seq 1 40); do mkdir -p "$b/browse/Folder $i"; touch "$b/browse/file $i.7z"; done
-instructions() { valgrind --tool=callgrind --callgrind-out-file=/dev/null "$@" 2>&1 | sed -n 's/.*Collected : //p'; }
-echo "## Frame loop (software renderer, instructions per frame by callgrind)"
-echo
-echo "| page | calls | wizard frame | bare replay | ratio | wall ms/frame (300 frames) | allocations per frame |"
-echo "|---|---|---|---|---|---|---|"
-names=(Welcome Source Options Installing Complete "Open browser")
-for page in 0 1 2 3 4 5; do
-  export TKR_BENCH_DIR="$b/browse"
-  f20=$(instructions "$bench" frames "$page" 20 "$b/rec.bin"); f40=$(instructions "$bench" frames "$page" 40 "$b/rec.bin")
-  r20=$(instructions "$bench" replay "$b/rec.bin" 20); r40=$(instructions "$bench" replay "$b/rec.bin" 40)
-  calls=$("$bench" frames "$page" 1 "$b/rec.bin" | sed -n 's/.*calls=\([0-9]*\).*/\1/p')
-  line=$("$bench" frames "$page" 300)
-  wall=$(sed -n 's/.*ms_per_frame=\([0-9.]*\).*/\1/p' <<< "$line")
-  allocs=$(sed -n 's/.*allocations_after_first=\([0-9]*\).*/\1/p' <<< "$line")
-  fi=$(( (f40 - f20) / 20 )); ri=$(( (r40 - r20) / 20 ))
-  echo "| ${names[$page]} | $calls | $fi | $ri | $(ratio "$fi" "$ri") | $wall | $(( allocs / 299 )) |"
-done
-echo
+frame_loop
+
 
 # --- Large folders: a Downloads folder of 50,000 entries, a game of 100,000 files.
 dl="$HOME/Downloads"; mkdir -p "$dl"

@@ -9,6 +9,9 @@
 //                                    recorded into it
 //   tkr_bench replay FILE N          the recorded calls, replayed N times:
 //                                    the bare loop the frames are compared to
+//   With TKR_BENCH_SCALE=2 (or 1.5) the frames go to a window of that scale
+//   the way the wizard's do, and the replay fills the same picture with the
+//   renderer's own scale.
 //   tkr_bench faces ARCHIVE OUT      time to extract the portraits of a face
 //                                    archive, against reading all of it
 // The drawing calls are caught with the linker's --wrap, so the wizard's
@@ -30,6 +33,7 @@
 #include "app/wizard_state.h"
 #include "install/portraits.h"
 #include "platform/os.h"
+#include "ui/window_scale.h"
 
 // Every allocation of the program passes here, so a frame's can be counted.
 static long long allocations = 0;
@@ -54,8 +58,15 @@ double msSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+WindowScale benchScale() {
+  const char* text = std::getenv("TKR_BENCH_SCALE");
+  return windowScaleOf(text ? std::atof(text) : 1.0);
+}
+
 struct Target {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 860, 520, 32, SDL_PIXELFORMAT_ARGB8888);
+  WindowScale scale = benchScale();
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, scale.width, scale.height, 32, SDL_PIXELFORMAT_ARGB8888);
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(surface);
   ~Target() {
     SDL_DestroyRenderer(renderer);
@@ -85,6 +96,8 @@ int frames(int page, int n, const char* file) {
   WizardState state;
   prepare(state, page);
   Target t;
+  ScaledCanvas canvas;
+  canvas.scale = t.scale;
   FrameInput input;
   input.mouseX = 650;
   input.mouseY = 490;  // hovering Next
@@ -92,13 +105,21 @@ int frames(int page, int n, const char* file) {
   long long allocationsBefore = 0;
   recorded.reserve(1 << 17);  // recording must not allocate either
   for (int i = 0; i < n; ++i) {
-    if (i == 1) allocationsBefore = allocations;  // the first frame may set things up
+    if (i == 1) {
+      // The first frame may set things up, and the Options page's room is
+      // worked out once on a thread of its own: neither is a frame's.
+      if (page == 2) state.room.waitForAnswer();
+      allocationsBefore = allocations;
+    }
     recording = file && i == n - 1;
     if (recording) recorded.clear();
     beginFrame(input);
+    canvas.beginFrame(t.renderer);
     runFrame(t.renderer, state, input);
+    canvas.endFrame(t.renderer);
   }
   recording = false;
+  canvas.release();
   const long long frameAllocations = allocations - allocationsBefore;
   std::printf("frames page=%d n=%d ms=%.1f ms_per_frame=%.3f calls=%zu allocations_after_first=%lld\n", page, n,
               msSince(start), msSince(start) / n, recorded.size(), n > 1 ? frameAllocations : 0);
@@ -131,6 +152,7 @@ int replay(const char* file, int n) {
     std::fclose(in);
   }
   Target t;
+  SDL_RenderSetScale(t.renderer, static_cast<float>(t.scale.width) / 860, static_cast<float>(t.scale.height) / 520);
   const auto start = std::chrono::steady_clock::now();
   for (int i = 0; i < n; ++i) {
     for (const Call& c : calls) {

@@ -1,5 +1,6 @@
 #include "ui/pages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -190,9 +191,15 @@ void optionsPage(SDL_Renderer* r, WizardState& s, FrameInput& in) {
   if (!room) {
     text(r, 234, 318, "Working out the room the game needs...", palette::subtitleText);
   } else {
-    std::string needs = "Needs about " + megabytesText(room->needed) + " MB";
-    if (room->free) needs += "; " + megabytesText(*room->free) + " MB free on " + room->drive;
-    text(r, 234, 318, needs, room->tooLittle() ? kRefusalText : line, 66);
+    // Built in place: the line is drawn every frame.
+    char needs[256];
+    const int length =
+        room->free ? std::snprintf(needs, sizeof needs, "Needs about %s MB; %s MB free on %s",
+                                   megabytesText(room->needed).c_str(), megabytesText(*room->free).c_str(),
+                                   room->drive.c_str())
+                   : std::snprintf(needs, sizeof needs, "Needs about %s MB", megabytesText(room->needed).c_str());
+    text(r, 234, 318, std::string_view(needs, static_cast<std::size_t>(std::clamp(length, 0, 255))),
+         room->tooLittle() ? kRefusalText : line, 66);
   }
 
   panel(r, 234, 336, 596, 78, palette::panelOutline);

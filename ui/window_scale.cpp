@@ -87,32 +87,28 @@ void mapToFrame(SDL_Event& event, const WindowScale& scale) {
   }
 }
 
-namespace {
-
-SDL_Texture* targetTexture(SDL_Renderer* renderer, int width, int height, SDL_ScaleMode mode) {
-  SDL_Texture* texture =
-      SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, width, height);
-  if (!texture) return nullptr;
-  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE);
-  SDL_SetTextureScaleMode(texture, mode);
-  return texture;
-}
-
-}  // namespace
-
 void ScaledCanvas::beginFrame(SDL_Renderer* renderer) {
   if (scale.isOne()) return;
-  if (!frame && !direct && SDL_RenderTargetSupported(renderer)) {
-    frame = targetTexture(renderer, kFrameWidth, kFrameHeight, SDL_ScaleModeNearest);
-    if (frame && !scale.isWhole()) {
-      const int n = scale.wholeScale();
-      whole = targetTexture(renderer, kFrameWidth * n, kFrameHeight * n, SDL_ScaleModeLinear);
-      if (!whole) release();
+  const auto n = static_cast<float>(scale.wholeScale());
+  if (scale.isWhole()) {
+    // Every rectangle at n times its size: each pixel an n x n block.
+    SDL_RenderSetScale(renderer, n, n);
+    return;
+  }
+  if (!whole && !direct && SDL_RenderTargetSupported(renderer)) {
+    whole = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                              kFrameWidth * scale.wholeScale(), kFrameHeight * scale.wholeScale());
+    if (whole) {
+      SDL_SetTextureBlendMode(whole, SDL_BLENDMODE_NONE);
+      SDL_SetTextureScaleMode(whole, SDL_ScaleModeLinear);
     }
   }
-  if (frame && SDL_SetRenderTarget(renderer, frame) == 0) return;
-  // A renderer without such textures draws into the window with its own
-  // scale: coarser at fractional scales, but the same widgets.
+  if (whole && SDL_SetRenderTarget(renderer, whole) == 0) {
+    SDL_RenderSetScale(renderer, n, n);  // the target's own scale; the window's stays 1
+    return;
+  }
+  // A renderer without such textures draws into the window with the
+  // fractional scale itself: coarser, but the same widgets.
   release();
   direct = true;
   SDL_RenderSetScale(renderer, static_cast<float>(scale.width) / kFrameWidth,
@@ -120,20 +116,12 @@ void ScaledCanvas::beginFrame(SDL_Renderer* renderer) {
 }
 
 void ScaledCanvas::endFrame(SDL_Renderer* renderer) {
-  if (scale.isOne() || !frame) return;
-  if (whole) {
-    SDL_SetRenderTarget(renderer, whole);
-    SDL_RenderCopy(renderer, frame, nullptr, nullptr);
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_RenderCopy(renderer, whole, nullptr, nullptr);
-  } else {
-    SDL_SetRenderTarget(renderer, nullptr);
-    SDL_RenderCopy(renderer, frame, nullptr, nullptr);
-  }
+  if (!whole) return;
+  SDL_SetRenderTarget(renderer, nullptr);
+  SDL_RenderCopy(renderer, whole, nullptr, nullptr);
 }
 
 void ScaledCanvas::release() {
-  if (frame) SDL_DestroyTexture(frame);
   if (whole) SDL_DestroyTexture(whole);
-  frame = whole = nullptr;
+  whole = nullptr;
 }

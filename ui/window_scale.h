@@ -1,9 +1,10 @@
 #pragma once
-// The window at a display scale. Every frame is drawn at 860x520 as ever;
-// at a whole scale it goes to the window with each pixel an exact block,
-// at a fractional scale it is first made the next whole scale larger and
-// then reduced to the window with linear filtering. Mouse positions take
-// the way back, so every widget is hit where it is seen.
+// The window at a display scale. Every frame is drawn in the 860x520
+// frame's coordinates as ever, by the renderer at a whole scale: at a whole
+// scale straight into the window, each pixel an exact block; at a
+// fractional scale into a texture at the next whole scale, which is then
+// reduced to the window with linear filtering. Mouse positions take the
+// way back, so every widget is hit where it is seen.
 
 #include <SDL.h>
 
@@ -44,15 +45,15 @@ ScaleChoice chooseWindowScale(const std::optional<std::string>& wanted, double s
 // A mouse event's window position made the frame's pixel under it.
 void mapToFrame(SDL_Event& event, const WindowScale& scale);
 
-// The textures between the frame and the window; none at scale 1, where
-// the frame draws straight into the window as it always has.
+// The way between the frame and the window: nothing at scale 1, where the
+// frame draws straight into the window as it always has; the renderer's
+// scale at a whole scale; a texture at a fractional one.
 struct ScaledCanvas {
   WindowScale scale;
-  SDL_Texture* frame = nullptr;  // 860x520, what runFrame draws into
   SDL_Texture* whole = nullptr;  // the frame at the next whole scale (fractional scales only)
   bool direct = false;           // the renderer has no such textures: it scales the drawing itself
 
-  // Points drawing at the frame; call before the frame is drawn.
+  // Points drawing at the frame's scale; call before the frame is drawn.
   void beginFrame(SDL_Renderer* renderer);
   // Brings the frame to the window; call before presenting.
   void endFrame(SDL_Renderer* renderer);
