@@ -16,8 +16,23 @@ run=("$@")
 windows=0; [ $# -gt 1 ] && windows=1
 fail=0
 servers=()
+# Wine's desktop process belongs to the X display it started on: the
+# prefix's server is ended before each screen and after the last, and held
+# up again afterwards (as test-all.sh holds it) without a display.
+wineserver=$(dirname "$1")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+restart_wine() {
+  [ $windows = 1 ] || return 0
+  "$wineserver" -k </dev/null >/dev/null 2>&1; "$wineserver" -w </dev/null >/dev/null 2>&1
+}
 cleanup() {
-  [ $windows = 1 ] && set_dpi 96
+  if [ $windows = 1 ]; then
+    set_dpi 96
+    restart_wine
+    # Their output must not hold the test's own open.
+    env -u DISPLAY "$wineserver" -p </dev/null >/dev/null 2>&1
+    env -u DISPLAY "${run[0]}" cmd /c exit 0 </dev/null >/dev/null 2>&1
+  fi
   [ ${#servers[@]} -gt 0 ] && kill "${servers[@]}" 2>/dev/null
 }
 trap cleanup EXIT
@@ -30,6 +45,7 @@ start_screen() {
   servers+=($!)
   local n
   for n in $(seq 1 200); do [ -s "$fd_file" ] && break; sleep 0.05; done
+  restart_wine
   export DISPLAY=":$(head -n1 "$fd_file")"
   # The pointer starts in the middle of the screen, where the window opens:
   # it goes to the corner, so only the clicks the test makes land.
