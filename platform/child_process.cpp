@@ -59,6 +59,17 @@ bool reportProgramRun(const ProgramRun& run) {
   return true;
 }
 
+ProgramRun programRunStarts(const std::string& commandLine, const std::string& workingDirectory,
+                            const ChildOutcome& outcome) {
+  ProgramRun run;
+  run.commandLine = commandLine;
+  run.workingDirectory = workingDirectory;
+  reportProgramRun(run);
+  run.ended = true;
+  run.outcome = &outcome;
+  return run;
+}
+
 ChildOutcome runProcessWatched(const std::string& commandLine, const std::string& workingDirectory,
                                const ChildWatch& watch) {
   if (!tObserver || !*tObserver) return runChildOnSystem(commandLine, workingDirectory, watch, false);

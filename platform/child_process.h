@@ -67,6 +67,10 @@ using ProgramRunObserver = std::function<void(const ProgramRun&)>;
 const ProgramRunObserver* observeProgramRuns(const ProgramRunObserver* observer);
 // Tells this thread's observer, when there is one; whether there is.
 bool reportProgramRun(const ProgramRun& run);
+// Tells the observer that commandLine starts; returns the run to report
+// once it has ended, with outcome filled.
+ProgramRun programRunStarts(const std::string& commandLine, const std::string& workingDirectory,
+                            const ChildOutcome& outcome);
 
 // Runs one command line hidden, as runProcessAndWait does (the same program
 // lookup, the same working folder), watched as watch says. The thread's

@@ -165,13 +165,8 @@ void noteStatus(ChildOutcome& outcome, int status) {
 }  // namespace
 
 bool runProcessAndWait(const std::string& commandLine, const std::string& workingDirectory) {
-  ProgramRun run;
-  run.commandLine = commandLine;
-  run.workingDirectory = workingDirectory;
-  reportProgramRun(run);
   ChildOutcome outcome;
-  run.ended = true;
-  run.outcome = &outcome;
+  const ProgramRun run = programRunStarts(commandLine, workingDirectory, outcome);
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = spawnCommandLine(commandLine, workingDirectory);
   int status = 0;

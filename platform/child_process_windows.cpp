@@ -39,13 +39,8 @@ const char* orNull(const std::string& text) { return text.empty() ? nullptr : te
 }  // namespace
 
 bool runProcessAndWait(const std::string& commandLine, const std::string& workingDirectory) {
-  ProgramRun run;
-  run.commandLine = commandLine;
-  run.workingDirectory = workingDirectory;
-  reportProgramRun(run);
   ChildOutcome outcome;
-  run.ended = true;
-  run.outcome = &outcome;
+  const ProgramRun run = programRunStarts(commandLine, workingDirectory, outcome);
   const auto start = std::chrono::steady_clock::now();
   const auto report = [&](bool started, DWORD exitCode) {
     outcome.started = started;

@@ -206,31 +206,25 @@ frame_loop() {
   echo "| page | calls | wizard frame | bare replay | ratio | wall ms/frame (300 frames) | allocations per frame |"
   echo "|---|---|---|---|---|---|---|"
   names=(Welcome Source Options Installing Complete "Open browser")
-  for page in 0 1 2 3 4 5; do
-    export TKR_BENCH_DIR="$b/browse"
+  # frame_row PAGE LABEL: one row, the frames against their replay.
+  frame_row() {
+    local page=$1
+    calls=$("$bench" frames "$page" 1 "$b/rec.bin" | sed -n 's/.*calls=\([0-9]*\).*/\1/p')
     f20=$(instructions "$bench" frames "$page" 20 "$b/rec.bin"); f40=$(instructions "$bench" frames "$page" 40 "$b/rec.bin")
     r20=$(instructions "$bench" replay "$b/rec.bin" 20); r40=$(instructions "$bench" replay "$b/rec.bin" 40)
-    calls=$("$bench" frames "$page" 1 "$b/rec.bin" | sed -n 's/.*calls=\([0-9]*\).*/\1/p')
     line=$("$bench" frames "$page" 300)
     wall=$(sed -n 's/.*ms_per_frame=\([0-9.]*\).*/\1/p' <<< "$line")
     allocs=$(sed -n 's/.*allocations_after_first=\([0-9]*\).*/\1/p' <<< "$line")
     fi=$(( (f40 - f20) / 20 )); ri=$(( (r40 - r20) / 20 ))
-    echo "| ${names[$page]} | $calls | $fi | $ri | $(ratio "$fi" "$ri") | $wall | $(( allocs / 299 )) |"
-  done
+    echo "| $2 | $calls | $fi | $ri | $(ratio "$fi" "$ri") | $wall | $(( allocs / 299 )) |"
+  }
+  export TKR_BENCH_DIR="$b/browse"
+  for page in 0 1 2 3 4 5; do frame_row "$page" "${names[$page]}"; done
   # The same frames in a window of 2x and 1.5x (the replay: the same calls
   # filled at the renderer's own scale, the bare fills of that picture).
   for scale in 2 1.5; do
-    for page in 0 3; do
-      export TKR_BENCH_SCALE=$scale
-      calls=$("$bench" frames "$page" 1 "$b/rec.bin" | sed -n 's/.*calls=\([0-9]*\).*/\1/p')
-      f20=$(instructions "$bench" frames "$page" 20 "$b/rec.bin"); f40=$(instructions "$bench" frames "$page" 40 "$b/rec.bin")
-      r20=$(instructions "$bench" replay "$b/rec.bin" 20); r40=$(instructions "$bench" replay "$b/rec.bin" 40)
-      line=$("$bench" frames "$page" 300)
-      wall=$(sed -n 's/.*ms_per_frame=\([0-9.]*\).*/\1/p' <<< "$line")
-      allocs=$(sed -n 's/.*allocations_after_first=\([0-9]*\).*/\1/p' <<< "$line")
-      fi=$(( (f40 - f20) / 20 )); ri=$(( (r40 - r20) / 20 ))
-      echo "| ${names[$page]} at ${scale}x | $calls | $fi | $ri | $(ratio "$fi" "$ri") | $wall | $(( allocs / 299 )) |"
-    done
+    export TKR_BENCH_SCALE=$scale
+    for page in 0 3; do frame_row "$page" "${names[$page]} at ${scale}x"; done
   done
   unset TKR_BENCH_SCALE
   echo
