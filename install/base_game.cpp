@@ -162,7 +162,7 @@ Extraction extractWithInnoextract(InstallReport& report, InstallRun& run, const 
   if (!probe.patterns.empty()) {
     constexpr double kMiB = 1024.0 * 1024.0;
     const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(2 * listSeconds + 0.15 + probe.bytes / (16 * kMiB));
+                          std::chrono::duration<double>(2 * listSeconds + 0.05 + probe.bytes / (32 * kMiB));
     ChildWatch quick;
     quick.askEvery = std::chrono::milliseconds(20);
     quick.keepGoing = [&] { return !run.shouldStop() && std::chrono::steady_clock::now() < deadline; };
@@ -401,6 +401,10 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
   } else {
     run.placed.resize(placedBefore);  // noted for the move that did not happen
     fs::create_directories(targetData, ec);
+    // One worker less while the mod archive unpacks beside: its core is
+    // the unpack's.
+    std::size_t workers = CopyPool::defaultWorkers();
+    if (workers > 1 && run.modUnpack.started() && !run.modUnpack.ended()) --workers;
     const std::optional<std::string> failure = placeTree(
         sourceData, extracted, /*insideRootOnly=*/false,
         [&](const std::string& relative, const std::string& lowered) -> std::optional<fs::path> {
@@ -408,7 +412,7 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
           run.placed.push_back("game/Data/" + relative);
           return targetData / *pathFromUtf8(relative);
         },
-        &copied, &bar, targetsNew, run.abandonFlag());
+        &copied, &bar, targetsNew, run.abandonFlag(), workers);
     if (failure) return fail(*failure);
   }
   traces.undo(extractDir);

@@ -205,16 +205,18 @@ struct CopyPool {
 // lowered) gives a file's target, or nothing to pass it over; counted is
 // raised for each file handed on, progress by the bytes of each copy;
 // targetsNew says that the targets' tree was empty; abandoned, when set,
-// stops it like the player's stop. The ERROR line of a full disk, of a
-// folder the walk could not list or of a stop, or nothing.
+// stops it like the player's stop; workers is the pool's size. The ERROR
+// line of a full disk, of a folder the walk could not list or of a stop,
+// or nothing.
 template <typename TargetFor>
 std::optional<std::string> placeTree(const std::filesystem::path& root, bool move, bool insideRootOnly,
                                      TargetFor&& targetFor, int* counted = nullptr,
                                      StepProgress* progress = nullptr, bool targetsNew = false,
-                                     const std::atomic<bool>* abandoned = nullptr) {
+                                     const std::atomic<bool>* abandoned = nullptr,
+                                     std::size_t workers = CopyPool::defaultWorkers()) {
   enum class Pass { All, Links, NotLinks };
   auto pass = [&](Pass which) -> std::optional<std::string> {
-    CopyPool pool;
+    CopyPool pool(workers);
     pool.progress = progress;
     pool.targetsNew = targetsNew;
     pool.abandoned = abandoned;

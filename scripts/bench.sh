@@ -82,7 +82,8 @@ pair_table() {  # UNIT LABEL VALUE BASE_LABEL BASE_VALUE: a measurement against 
 }
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # timed OUTFILE CMD...: appends "seconds maxrss_kib" of one run.
-timed() { local out=$1; shift; /usr/bin/time -f '%e %M' -a -o "$out" "$@" >/dev/null 2>&1; }
+# A failing command (the damaged mod's install) is timed like any other.
+timed() { local out=$1; shift; /usr/bin/time -q -f '%e %M' -a -o "$out" "$@" >/dev/null 2>&1 || true; }
 # alternate OUT_A SCRIPT_A OUT_B SCRIPT_B: RUNS pairs of the two bash scripts, one after the other.
 alternate() {
   : > "$1"; : > "$3"
@@ -275,6 +276,11 @@ install_once() {  # PREFIX [MOD]
 }
 cp_once() { rm -rf "$1"; mkdir -p "$1"; cp -r "$game/Data" "$1/Data" && cp -r "$mod" "$1/mod"; }
 export -f install_once cp_once; export game mod pkg exe
+if [ "$mode" = parallel ]; then
+  parallel_cases
+  print_goals
+  exit 0
+fi
 
 : > "$b/install.t"; : > "$b/cp.t"
 install_once "$b/warm" "$b/mod" >/dev/null; cp_once "$b/warm-cp"; rm -rf "$b/warm" "$b/warm-cp"  # warm the cache
@@ -373,11 +379,6 @@ if [ "$mode" = goals ]; then
   echo "## A game of 100,000 files"
   echo
   hundred_thousand
-  parallel_cases
-  print_goals
-  exit 0
-fi
-if [ "$mode" = parallel ]; then
   parallel_cases
   print_goals
   exit 0
