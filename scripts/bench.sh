@@ -5,9 +5,9 @@
 # alternating runs of each pair; medians. With "real-installer", only the
 # install from the real installer; with "goals", only the cases of the goal
 # table, which every run prints last; with "parallel", only the cases of
-# several programs at once (from the real installers of ../shared, or
-# TKR_SHARED_DIR); with "frames", only the frame loop. TKR_BENCH_EXE measures another build
-# of tkr-setup (one built before a change) with the same data.
+# several programs at once (the real installers of tests/data); with
+# "frames", only the frame loop. TKR_BENCH_EXE measures another build of
+# tkr-setup (one built before a change) with the same data.
 # Needs about 4 GiB of disk under build/bench. Not a test: numbers only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -120,20 +120,15 @@ own_peak() {
 }
 
 parallel_cases() {
-  # --- Every core at work: the real installers of ../shared with one
+  # --- Every core at work: the real installers of tests/data with one
   # stream per file and with one solid stream, through Debian's
   # innoextract; a mod .7z beside that takes about as long to unpack as
   # innoextract alone; a game folder whose copy takes about as long as the
   # unpack; a mod damaged in the middle of its packed data.
-  local shared="${TKR_SHARED_DIR:-$PWD/../shared}/real-installers" pu="$b/parallel"
-  if [ ! -d "$shared/mid-nonsolid-6.0.5" ]; then
-    echo "(No $shared: the cases of several innoextract at once are left out.)"
-    echo
-    return
-  fi
+  local data="$PWD/tests/data/real-installers" pu="$b/parallel"
   mkdir -p "$pu/pkg/bin" "$pu/modsrc/Vestrova/Data-VA"
   cp "$child" "$pu/pkg/bin/tkr-en.exe"; cp "$child" "$pu/pkg/bin/tkr-de.exe"; echo sdl > "$pu/pkg/bin/SDL2.dll"
-  nonsolid=$(ls "$shared"/mid-nonsolid-6.0.5/*.exe); solid=$(ls "$shared"/mid-solid-6.0.5/*.exe)
+  nonsolid=$(ls "$data"/mid-nonsolid-6.0.5/*.exe); solid=$(ls "$data"/mid-solid-6.0.5/*.exe)
   innoextract --gog --silent --output-dir "$pu/ref" "$nonsolid"
   # The mod: three of the installer's four folders of data, as 7-Zip packs them by default.
   cp -r "$pu/ref/app/Data/Big/d00" "$pu/ref/app/Data/Big/d01" "$pu/ref/app/Data/Big/d02" "$pu/modsrc/Vestrova/Data-VA/"
@@ -174,7 +169,7 @@ parallel_cases() {
   own_peak "$pu/rss" bash -c 'exec env TMPDIR="$pu/tmp" TKR_PKG_DIR="$pu/pkg" "$0" --install --game "$game" --mod "$pu/mod.7z" --dir "$pu/p-rss"' "$exe"
   rm -rf "$pu/p-rss"
   local rss; rss=$(sort -n "$pu/rss" | tail -1)
-  echo "## Every core at work ($(nproc) cores; the real installers of ../shared, $(du -m "$nonsolid" | cut -f1) MB each; a mod .7z of $(du -m "$pu/mod.7z" | cut -f1) MB, $(du -sm "$pu/modsrc" | cut -f1) MiB unpacked; medians of $runs alternating pairs)"
+  echo "## Every core at work ($(nproc) cores; the real installers of tests/data, $(du -m "$nonsolid" | cut -f1) MB each; a mod .7z of $(du -m "$pu/mod.7z" | cut -f1) MB, $(du -sm "$pu/modsrc" | cut -f1) MiB unpacked; medians of $runs alternating pairs)"
   echo
   echo "| case | install s | reference | reference s | ratio |"
   echo "|---|---|---|---|---|"

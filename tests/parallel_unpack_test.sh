@@ -3,11 +3,10 @@
 # The GOG installer unpacked by several innoextract at once, the mod
 # archive beside it. Under WINE with the player's zip: innoextract.exe and
 # 7zr.exe beside tkr-setup.exe.
-#  - Byte for byte: the installers of tests/data (split whatever their
-#    size, TKR_SETUP_SHARES; once with a real .7z unpacking beside) and,
-#    when TKR_SHARED_DIR (default: ../shared beside the checkout) holds
-#    them, the two real installers of one stream per file and of one solid
-#    stream: the installed game equals one innoextract's, the shares the
+#  - Byte for byte: the installers of tests/data (the small ones split
+#    whatever their size, TKR_SETUP_SHARES; once with a real .7z unpacking
+#    beside), among them the two real installers of one stream per file
+#    and of one solid stream: the installed game equals one innoextract's, the shares the
 #    log names together unpack exactly what one innoextract writes, each
 #    file once, and the solid installer is unpacked in one piece.
 #  - The first failure ends everything: a real .7z with a byte flipped in
@@ -18,7 +17,6 @@
 set -u
 out=$(realpath -m "$1"); exe=$(realpath "$2"); child=$(realpath "$3"); wine=${4:-}
 src=$(cd "$(dirname "$0")/.." && pwd)
-shared=${TKR_SHARED_DIR:-$src/../shared}
 data="$src/tests/data/real-installers"
 . "$(dirname "$0")/install_check.sh"
 rm -rf "$out"; mkdir -p "$out"/{app,slow-inno,slow-7z,pkg/bin,home,tmp,dl,game/Data/Maps} || exit 1
@@ -103,7 +101,6 @@ echo va > "mod src/Vestrova/Data-VA/Maps/va.rvm"
 # --- Byte for byte. name | installer | how it unpacks: split or whole | the mod | extra env
 rows=0
 while IFS='|' read -r name setup how mod extra; do
-  [ -f "$setup" ] || { echo "SKIPPED [$name]: $setup is not here"; continue; }
   rows=$((rows + 1))
   innoextract --gog --silent --output-dir "$(win "$out/ref-$name")" "$(win "$setup")" > /dev/null 2>&1
   install "$name" app "$setup" "${mod:+$out/$mod}" "$out/p-$name" $extra
@@ -130,8 +127,8 @@ done <<ROWS
 single|$data/single-6.0.5/$stem.exe|split||TKR_SETUP_SHARES=2
 slices|$data/slices-5.6.1/$stem.exe|split||TKR_SETUP_SHARES=3
 single-with-the-mod|$data/single-6.0.5/$stem.exe|split|SCI-7609-VA.7z|TKR_SETUP_SHARES=2
-mid-nonsolid|$shared/real-installers/mid-nonsolid-6.0.5/$stem.exe|split||
-mid-solid|$shared/real-installers/mid-solid-6.0.5/$stem.exe|whole||
+mid-nonsolid|$data/mid-nonsolid-6.0.5/$stem.exe|split||
+mid-solid|$data/mid-solid-6.0.5/$stem.exe|whole||
 ROWS
 
 # --- The first failure ends everything, over an installation that was there.
