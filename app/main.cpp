@@ -51,11 +51,18 @@ struct Window {
   bool followsSystem = true;               // false while TKR_SETUP_SCALE holds
 };
 
-// The room on a display for the window's client area: its work area less
-// the window's frame.
-ScaleChoice scaleForDisplay(const Window& w, int display, int frameWidth, int frameHeight) {
+// A display's work area (without the task bar); unbounded where SDL
+// cannot tell.
+SDL_Rect workArea(int display) {
   SDL_Rect area{0, 0, 1 << 20, 1 << 20};
   if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
+  return area;
+}
+
+// The scale on a display; the room for the window's client area is the
+// work area less the window's frame.
+ScaleChoice scaleForDisplay(const Window& w, int display, int frameWidth, int frameHeight) {
+  const SDL_Rect area = workArea(display);
   return chooseWindowScale(w.wantedScale, systemScaleAt(area.x + area.w / 2, area.y + area.h / 2),
                            area.w - frameWidth, area.h - frameHeight);
 }
@@ -139,8 +146,7 @@ void followMonitor(Window& w, double newScale) {
   int x = 0, y = 0, width = 0, height = 0;
   SDL_GetWindowPosition(w.window, &x, &y);
   SDL_GetWindowSize(w.window, &width, &height);
-  SDL_Rect area{0, 0, 1 << 20, 1 << 20};
-  if (SDL_GetDisplayUsableBounds(display, &area) != 0) SDL_GetDisplayBounds(display, &area);
+  const SDL_Rect area = workArea(display);
   if (newScale <= 0) newScale = systemScaleAt(x + width / 2, y + height / 2);
   const WindowScale scale = chooseWindowScale(std::nullopt, newScale,
                                               area.w - frameWidth, area.h - frameHeight)

@@ -49,20 +49,9 @@ start_screen() {
   export DISPLAY=":$(head -n1 "$fd_file")"
   # The pointer starts in the middle of the screen, where the window opens:
   # it goes to the corner, so only the clicks the test makes land.
-  python3 - <<'EOF'
-import ctypes
-x = ctypes.CDLL('libX11.so.6')
-x.XOpenDisplay.restype = ctypes.c_void_p
-x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-x.XDefaultRootWindow.restype = ctypes.c_ulong
-x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                           ctypes.c_uint, ctypes.c_uint, ctypes.c_int, ctypes.c_int]
-x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-d = x.XOpenDisplay(None)
-x.XWarpPointer(d, 0, x.XDefaultRootWindow(d), 0, 0, 0, 0, 0, 0)
-x.XCloseDisplay(d)
-EOF
+  python3 -c "import ctypes as c; x = c.CDLL('libX11.so.6'); x.XOpenDisplay.restype = c.c_void_p
+x.XDefaultRootWindow.restype = c.c_ulong; d = c.c_void_p(x.XOpenDisplay(None))
+x.XWarpPointer(d, c.c_ulong(0), c.c_ulong(x.XDefaultRootWindow(d)), 0, 0, 0, 0, 0, 0); x.XCloseDisplay(d)"
 }
 # set_dpi N: the Windows system's DPI in the Wine prefix (96 is 100 %).
 set_dpi() {

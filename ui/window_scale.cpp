@@ -13,7 +13,6 @@ int WindowScale::wholeScale() const { return (width + kFrameWidth - 1) / kFrameW
 
 WindowScale windowScaleOf(double scale) {
   WindowScale s;
-  s.scale = scale;
   s.width = static_cast<int>(std::lround(kFrameWidth * scale));
   s.height = static_cast<int>(std::lround(kFrameHeight * scale));
   return s;

@@ -16,7 +16,6 @@ inline constexpr int kFrameWidth = 860;
 inline constexpr int kFrameHeight = 520;
 
 struct WindowScale {
-  double scale = 1.0;
   int width = kFrameWidth;  // the window's client area, in pixels
   int height = kFrameHeight;
 
