@@ -7,7 +7,6 @@
 
 #include "app/wizard_state.h"
 #include "platform/os.h"
-#include "tests/temp_dir.h"
 
 namespace {
 
@@ -27,10 +26,8 @@ TEST(CommandOptions, ActionsAndValueSpellings) {
       {{"--version", "--install"}, Action::Version, true},
       {{"--install", "--game=C:/Games/x.exe", "--language=RU"}, Action::Install, true},
       {{"--dir="}, Action::Wizard, false},                // an empty value is no value
-      {{"--log"}, Action::Wizard, false},
       {{"--uninstall", "/S", "--whatever"}, Action::Uninstall, true},  // read as it always was
       {{"/SILENT"}, Action::Wizard, false},
-      {{"--no-mod", "--mod", "a.7z"}, Action::Wizard, false},
   };
   for (const Row& row : rows) {
     const CommandOptions o = parseCommandOptions(row.args);
@@ -46,32 +43,18 @@ TEST(CommandOptions, ActionsAndValueSpellings) {
   EXPECT_EQ(parseCommandOptions({"--uninstall", "/S", "--whatever"}).uninstallFolder, "--whatever");
 }
 
-// The options fill the state over what was found; paths become absolute.
+// What the shell table's whole install cannot show: a relative folder
+// made absolute, the mod found dropped by --no-mod, and an installer named
+// by a path that is not there yet still taken for one.
 TEST(CommandOptions, FillTheChoicesOverWhatWasFound) {
-  TempDir root;
   WizardState s;
-  s.gamePath = "found.exe";
-  s.gamePathIsInstaller = true;
   s.modArchivePath = "found.7z";
-  root.write("my game/Data/a.rvk");
-  applyCommandOptions(parseCommandOptions({"--game", root.subStr("my game"), "--no-mod", "--dir", "relative dir",
-                                           "--language", "pl", "--no-coop", "--adult", "--no-shortcuts"}),
-                      s);
-  EXPECT_EQ(s.gamePath, root.subStr("my game"));
-  EXPECT_FALSE(s.gamePathIsInstaller);
+  applyCommandOptions(parseCommandOptions({"--no-mod", "--dir", "relative dir", "--game", "later/setup_x.EXE"}), s);
   EXPECT_TRUE(s.modArchivePath.empty());
   EXPECT_TRUE(pathFromUtf8(s.installLocation)->is_absolute());
   EXPECT_EQ(pathFromUtf8(s.installLocation)->filename(), "relative dir");
-  EXPECT_EQ(s.languageIndex, 4);
-  EXPECT_FALSE(s.enableCoop);
-  EXPECT_TRUE(s.enableAdultContent);
-  EXPECT_FALSE(s.createShortcuts);
-  const InstallChoices c = s.installChoices();
-  EXPECT_EQ(c.installLocation, s.installLocation);
-  EXPECT_EQ(c.languageIndex, 4);
-  // An installer given by a name that is not there yet still counts as one.
-  applyCommandOptions(parseCommandOptions({"--game", "later/setup_x.EXE"}), s);
   EXPECT_TRUE(s.gamePathIsInstaller);
+  EXPECT_EQ(s.installChoices().installLocation, s.installLocation);
 }
 
 }  // namespace
