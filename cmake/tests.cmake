@@ -197,6 +197,11 @@ if(WIN32)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows_silent_installer_test.sh ${CMAKE_BINARY_DIR}/silent-installer
             ${_runner} $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_stand_in_installer>)
   set_tests_properties(windows.silent_installer PROPERTIES TIMEOUT 300)
+  # The runner that starts every program of the tests under Wine.
+  add_test(NAME windows.wine_run
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/wine_run_test.sh ${CMAKE_BINARY_DIR}/wine-run
+            ${_runner} $<TARGET_FILE:tkr_test_child>)
+  set_tests_properties(windows.wine_run PROPERTIES TIMEOUT 300)
   # The window at the system's DPI, set in the Wine prefix (which every
   # other test shares: none runs meanwhile).
   add_test(NAME windows.display_scale

@@ -50,13 +50,16 @@ fi
 # No menu entries: Wine would write them for the private home otherwise.
 export WINEPREFIX="$PWD/build/windows-wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
 wine=/usr/lib/wine/wine64
+# What the scripts run under Wine goes through the runner, which waits for
+# the program alone (the helpers Wine leaves running hold no pipe of ours).
+wine_run=$PWD/tests/wine_run.sh
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 rm -rf "$WINEPREFIX"
 step "windows: a fresh Wine prefix"
 "$wine" wineboot -i >/dev/null 2>&1
 "$wineserver" -w
-"$wineserver" -p
-"$wine" cmd /c exit 0 >/dev/null 2>&1
+"$wineserver" -p </dev/null >/dev/null 2>&1
+"$wine_run" cmd /c exit 0 >/dev/null 2>&1
 run_preset windows
 
 # What a player downloads: the zip and exactly its files.
@@ -73,7 +76,7 @@ if cmake --build --preset windows --target package >/dev/null; then
   zipped=build/windows/zip-7zr; rm -rf "$zipped"; mkdir -p "$zipped/Data-VA"
   echo map > "$zipped/Data-VA/m.rvm"
   (cd "$zipped" && 7zz a -bd -y mod.7z Data-VA > /dev/null && unzip -q -o "../$(basename "$zip")" 7zr.exe)
-  sevenzr=$(cd "$zipped" && "$wine" 7zr.exe t mod.7z 2>&1 | tr -d '\r' | grep -c '^Everything is Ok$')
+  sevenzr=$(cd "$zipped" && "$wine_run" 7zr.exe t mod.7z 2>&1 | tr -d '\r' | grep -c '^Everything is Ok$')
   if [ "$listed" = "$wanted" ] && [ "$flags" = 0x800 ] && [ "$sevenzr" = 1 ]; then
     echo "1 passed, 0 failed: $zip holds $listed; SDL2.dll's imports come from system32 only; 7zr.exe tests a .7z under Wine"
   else

@@ -29,7 +29,7 @@ echo "not a folder" > tmp-file
 if [ -n "$wine" ]; then
   cp "$exe" "$(dirname "$exe")/SDL2.dll" "$5" "$6" app/
   exe="$out/app/tkr-setup.exe"
-  win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+  . "$(dirname "$0")/wine_paths.sh"
   # Each run goes through a batch file, the way a script on Windows starts
   # it; the temporary folder and the home folder are set inside it, since
   # Wine sets its own.
@@ -39,16 +39,11 @@ if [ -n "$wine" ]; then
     for a in "$@"; do line+=" \"$a\""; done
     printf '@set TMP=%s\r\n@set TEMP=%s\r\n@set USERPROFILE=%s\r\n%s\r\n@exit /b %%errorlevel%%\r\n' \
       "$(win "$temp")" "$(win "$temp")" "$(win "$out/home")" "$line" > "$out/$name.bat"
-    # Wine now and then fails to start a program at all: that start, and
-    # only that, is tried again.
-    local attempt
-    for attempt in 1 2 3; do
-      env -u DISPLAY -u WAYLAND_DISPLAY TKR_PKG_DIR="$(win "$out/pkg")" "$wine" cmd /c "$(win "$out/$name.bat")" \
-        > "$name.out" 2> "$name.err"
-      rc=$?
-      sed -i 's/\r$//' "$name.out" "$name.err"
-      grep -qE 'ShellExecuteEx failed|failed to map the shared user data' "$name.out" "$name.err" || break
-    done
+    # (A start that Wine itself fails is tried again by the runner.)
+    env -u DISPLAY -u WAYLAND_DISPLAY TKR_PKG_DIR="$(win "$out/pkg")" "$wine" cmd /c "$(win "$out/$name.bat")" \
+      > "$name.out" 2> "$name.err"
+    rc=$?
+    sed -i 's/\r$//' "$name.out" "$name.err"
   }
   sevenzip="$(win "$out/app/7zr.exe")"
 else

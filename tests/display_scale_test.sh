@@ -19,8 +19,7 @@ servers=()
 # Wine's desktop process belongs to the X display it started on: the
 # prefix's server is ended before each screen and after the last, and held
 # up again afterwards (as test-all.sh holds it) without a display.
-wineserver=$(dirname "$1")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 restart_wine() {
   [ $windows = 1 ] || return 0
   "$wineserver" -k </dev/null >/dev/null 2>&1; "$wineserver" -w </dev/null >/dev/null 2>&1

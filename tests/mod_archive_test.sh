@@ -17,7 +17,7 @@ export HOME="$out/home" USERPROFILE="$out/home" SDL_VIDEODRIVER=dummy TMPDIR="$o
 unset LOCALAPPDATA XDG_DATA_HOME TKR_SETUP_STEP TKR_SETUP_SCREENSHOT
 if [ -n "$wine" ]; then
   cp "$(dirname "$exe")/SDL2.dll" "$seven" app/
-  win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+  . "$(dirname "$0")/wine_paths.sh"
   temp="${WINEPREFIX:-$HOME/.wine}/drive_c/users/$(id -un)/Temp"
   rm -rf "$temp"/tkr-win64-work-*
 else

@@ -40,7 +40,7 @@ if [ -n "$wine" ]; then
   for d in app slow-inno slow-7z; do cp "$exe" "$(dirname "$exe")/SDL2.dll" "$d/"; done
   cp "$inno" "$sevenzr" app/; cp "$sevenzr" slow-inno/; cp "$inno" slow-7z/
   cp "$child" slow-inno/innoextract.exe; cp "$child" slow-7z/7zr.exe
-  win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+  . "$(dirname "$0")/wine_paths.sh"
   temp="$out/tmp"
   innoextract() { "$wine" "$(win "$out/app/innoextract.exe")" "$@"; }
 else

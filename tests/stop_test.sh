@@ -19,7 +19,7 @@ export TKR_CHILD_DATA_7z="Vestrova/Data-VA/Maps/va.rvm"
 unset LOCALAPPDATA XDG_DATA_HOME TKR_SETUP_STEP TKR_SETUP_SCREENSHOT
 # A path as the program sees it.
 if [ -n "$wine" ]; then
-  win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+  . "$(dirname "$0")/wine_paths.sh"
   temp="${WINEPREFIX:-$HOME/.wine}/drive_c/users/$(id -un)/Temp"
 else
   win() { echo "$1"; }

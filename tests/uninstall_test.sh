@@ -16,8 +16,7 @@ export HOME="$out/home" USERPROFILE="$out/home" SDL_VIDEODRIVER=dummy
 unset LOCALAPPDATA XDG_DATA_HOME TKR_SETUP_STEP TKR_SETUP_SCREENSHOT TKR_SETUP_GOG_PATH TKR_SETUP_MOD_PATH
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TKR-Native-Port'
 if [ -n "$wine" ]; then
-  win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
-  unix() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+  . "$(dirname "$0")/wine_paths.sh"
   # The exe as a player's zip holds it, with SDL2.dll beside it.
   mkdir -p zip; cp "$exe" "$(dirname "$exe")/SDL2.dll" zip/; exe="$out/zip/$(basename "$exe")"
 else
@@ -39,14 +38,9 @@ uninstall() {  # NAME: the uninstall the system would start; its exit code in rc
   if [ -n "$wine" ]; then
     # As the system starts it: the command line exactly as the entry holds it.
     printf '@%s\r\n' "$(entry QuietUninstallString)" > "$out/$name.bat"
-    # Wine now and then fails to start a program at all ("failed to map the
-    # shared user data"): that start, and only that, is tried again.
-    local attempt
-    for attempt in 1 2 3; do
-      "$wine" cmd /c "$(win "$out/$name.bat")" > "$name.log" 2>&1
-      rc=$?
-      grep -q 'failed to map the shared user data' "$name.log" || break
-    done
+    # (A start that Wine itself fails is tried again by the runner.)
+    "$wine" cmd /c "$(win "$out/$name.bat")" > "$name.log" 2>&1
+    rc=$?
     return
   else
     TKR_SETUP_PREFIX="$out/p-$name" "$exe" --uninstall > "$name.log" 2>&1

@@ -23,7 +23,7 @@ cp "$child" "$system_ps"
 cp "$child" pkg/bin/tkr-en.exe; echo sdl > pkg/bin/SDL2.dll
 mkdir -p "elsewhere/Thrask Kovarra/Data"; echo "from GOG's record" > "elsewhere/Thrask Kovarra/Data/record.rvk"
 cp "$child" "moved/Downloads/setup_thrask_kovarra_classic.exe"
-win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+. "$(dirname "$0")/wine_paths.sh"
 reg() { "$wine" reg "$@" >/dev/null 2>&1; }
 folders='HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\User Shell Folders'
 gog='HKLM\SOFTWARE\WOW6432Node\GOG.com'

@@ -17,7 +17,7 @@ cd "$out"
 cp "$exe" "$(dirname "$exe")/SDL2.dll" "$inno" app/
 for code in en de; do cp "$child" "pkg/bin/tkr-$code.exe"; done
 echo sdl > pkg/bin/SDL2.dll
-win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+. "$(dirname "$0")/wine_paths.sh"
 
 # An unattended install of the installer or folder $2 by the Windows build.
 install() {  # NAME SOURCE [extra env...]

@@ -16,7 +16,7 @@ cd "$out"
 cp "$exe" "$(dirname "$exe")/SDL2.dll" app/
 cp "$stand_in" dl/setup_thrask_kovarra_classic.exe
 cp "$child" pkg/bin/tkr-en.exe; echo sdl > pkg/bin/SDL2.dll
-win() { "$wine" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+. "$(dirname "$0")/wine_paths.sh"
 drive_c="${WINEPREFIX:-$HOME/.wine}/drive_c"
 
 # What the run may change: the watched keys (exported as text) and the
