@@ -36,6 +36,7 @@ add_executable(tkr_tests
   ui/uninstall_page_test.cpp
   ui/window_scale_test.cpp
   tests/bad_input_test.cpp
+  tests/temp_dir_test.cpp
 )
 if(NOT WIN32)
   target_sources(tkr_tests PRIVATE app/paused_console_test.cpp)  # a pipe stands in for the console

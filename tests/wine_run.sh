@@ -28,6 +28,12 @@
 # the console's Ctrl+C); when this script is killed outright, the program
 # is killed with it. TKR_WINE names the Wine loader (default: Debian's).
 set -u
+# Started in the background of a script, this script ignores INT and QUIT
+# and could not hand them on: it starts anew with them as they should be.
+if [ -z "${WINE_RUN_SIGNALS_BACK:-}" ] && (( 0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status) & 6 )); then
+  WINE_RUN_SIGNALS_BACK=1 exec env --default-signal=INT,QUIT bash "$0" "$@"
+fi
+unset WINE_RUN_SIGNALS_BACK
 wine=${TKR_WINE:-/usr/lib/wine/wine64}
 [ -x "$wine" ] || [ -n "${TKR_WINE:-}" ] || wine=$(command -v wine64 || command -v wine || echo wine)
 
