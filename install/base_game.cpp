@@ -117,6 +117,21 @@ std::optional<std::size_t> sharesAsked() {
   return static_cast<std::size_t>(value);
 }
 
+// TKR_SETUP_PROBE_SECONDS, for tests: how long the probe of a few files
+// far into the listing may take before the files count as one solid
+// stream, in place of the allowance worked out from the listing's time.
+// A test that must see the shares sets it high: on a busy machine a quick
+// probe can take longer than the allowance, and the installer is then
+// (rightly, and no slower) unpacked in one piece.
+std::optional<double> probeSecondsAsked() {
+  const std::optional<std::string> text = envValue("TKR_SETUP_PROBE_SECONDS");
+  if (!text || text->empty()) return std::nullopt;
+  char* end = nullptr;
+  const double value = std::strtod(text->c_str(), &end);
+  if (!end || *end != 0 || !(value > 0) || value > 3600) return std::nullopt;
+  return value;
+}
+
 // What the extraction came to: all of it, or its first failure.
 struct Extraction {
   bool succeeded = false;
@@ -161,8 +176,8 @@ Extraction extractWithInnoextract(InstallReport& report, InstallRun& run, const 
   const SolidProbe probe = count > 1 && commands.size() > 1 ? solidProbe(files.files) : SolidProbe{};
   if (!probe.patterns.empty()) {
     constexpr double kMiB = 1024.0 * 1024.0;
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::duration<double>(2 * listSeconds + 0.05 + probe.bytes / (32 * kMiB));
+    const double allowance = probeSecondsAsked().value_or(2 * listSeconds + 0.05 + probe.bytes / (32 * kMiB));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(allowance);
     ChildWatch quick;
     quick.askEvery = std::chrono::milliseconds(20);
     quick.keepGoing = [&] { return !run.shouldStop() && std::chrono::steady_clock::now() < deadline; };

@@ -99,6 +99,11 @@ echo va > "mod src/Vestrova/Data-VA/Maps/va.rvm"
 (cd "mod src" && 7zz a -bd -y -mx1 ../SCI-7609-VA.7z Vestrova > /dev/null) || exit 1
 
 # --- Byte for byte. name | installer | how it unpacks: split or whole | the mod | extra env
+# The probe that tells the kinds apart is timed against the listing: on a
+# busy machine a quick one can miss that allowance (and the installer is
+# then unpacked whole, as it should), so the rows that must split give it
+# a minute. A solid installer's probe is slow however idle the machine.
+quick=TKR_SETUP_PROBE_SECONDS=60
 rows=0
 while IFS='|' read -r name setup how mod extra; do
   rows=$((rows + 1))
@@ -124,10 +129,10 @@ while IFS='|' read -r name setup how mod extra; do
     check "$name" "! grep -q 'Run: .* --include .*--output-dir\\|Run: .*--output-dir.* --include ' $name.setup.log"
   fi
 done <<ROWS
-single|$data/single-6.0.5/$stem.exe|split||TKR_SETUP_SHARES=2
-slices|$data/slices-5.6.1/$stem.exe|split||TKR_SETUP_SHARES=3
-single-with-the-mod|$data/single-6.0.5/$stem.exe|split|SCI-7609-VA.7z|TKR_SETUP_SHARES=2
-mid-nonsolid|$data/mid-nonsolid-6.0.5/$stem.exe|split||
+single|$data/single-6.0.5/$stem.exe|split||TKR_SETUP_SHARES=2 $quick
+slices|$data/slices-5.6.1/$stem.exe|split||TKR_SETUP_SHARES=3 $quick
+single-with-the-mod|$data/single-6.0.5/$stem.exe|split|SCI-7609-VA.7z|TKR_SETUP_SHARES=2 $quick
+mid-nonsolid|$data/mid-nonsolid-6.0.5/$stem.exe|split||$quick
 mid-solid|$data/mid-solid-6.0.5/$stem.exe|whole||
 ROWS
 
