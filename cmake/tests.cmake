@@ -130,6 +130,11 @@ if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/real_installers_test.sh ${CMAKE_BINARY_DIR}/real-installers
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
   set_tests_properties(real_installers PROPERTIES TIMEOUT 300)
+  # Setups killed outright at random moments leave no file cut short.
+  add_test(NAME kill
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/kill_test.sh ${CMAKE_BINARY_DIR}/kill
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
+  set_tests_properties(kill PROPERTIES TIMEOUT 300)
   # The window at 2x and 1.5x on a real X server, set by TKR_SETUP_SCALE.
   add_test(NAME display_scale
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/display_scale_test.sh ${CMAKE_BINARY_DIR}/display-scale
@@ -173,6 +178,12 @@ if(WIN32)
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_INNOEXTRACT_EXE}
             ${TKR_SEVENZIP_EXE})
   set_tests_properties(windows.parallel_unpack PROPERTIES TIMEOUT 300)
+  # Setups killed outright, with the programs of the player's zip.
+  add_test(NAME windows.kill
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/kill_test.sh ${CMAKE_BINARY_DIR}/kill
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_INNOEXTRACT_EXE}
+            ${TKR_SEVENZIP_EXE})
+  set_tests_properties(windows.kill PROPERTIES TIMEOUT 600)
   # Read-only files under Wine as an ordinary user, where they bite.
   add_test(NAME windows.read_only_as_user
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows_as_user_test.sh ${CMAKE_BINARY_DIR}/as-user

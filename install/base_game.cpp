@@ -427,7 +427,7 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
           run.placed.push_back("game/Data/" + relative);
           return targetData / *pathFromUtf8(relative);
         },
-        &copied, &bar, targetsNew, run.abandonFlag(), workers);
+        &copied, &bar, run.abandonFlag(), workers);
     if (failure) return fail(*failure);
   }
   traces.undo(extractDir);

@@ -59,7 +59,6 @@ struct CopyPool {
   std::atomic<bool> stopped{false};
   StepProgress* progress = nullptr;    // raised by the bytes of each copy
   const std::atomic<bool>* abandoned = nullptr;  // set when the run failed elsewhere
-  bool targetsNew = false;             // the targets' tree was empty before the pool
 
   // Two to four workers from the number of cores, one on a single core.
   static std::size_t defaultWorkers() {
@@ -159,7 +158,7 @@ struct CopyPool {
           continue;
         }
         FileFailure why;
-        const FileResult result = placeJob(w, job, why, targetsNew);
+        const FileResult result = placeJob(w, job, why);
         if (result == FileResult::Done && progress) progress->add(why.copiedBytes);
         // A full disk, or a file that cannot be placed, leaves the game incomplete.
         if (std::optional<std::string> line = fileResultLine(result, job.target, why, job.source)) {
@@ -173,7 +172,7 @@ struct CopyPool {
 
   // Files of one folder come one after another: their target folder is
   // made for the first of them only.
-  static FileResult placeJob(Worker& w, const Job& job, FileFailure& why, bool targetIsNew) {
+  static FileResult placeJob(Worker& w, const Job& job, FileFailure& why) {
     using Char = std::filesystem::path::value_type;
     static constexpr Char kSeparators[] = {Char('/'), std::filesystem::path::preferred_separator, Char(0)};
     const auto& target = job.target.native();
@@ -184,7 +183,7 @@ struct CopyPool {
       w.madeFolder = folder;
     }
     if (job.how == How::Move && replaceFile(job.source, job.target)) return FileResult::Done;
-    return copyFileReplacing(job.source, job.target, &why, targetIsNew);
+    return copyFileReplacing(job.source, job.target, &why);
   }
 
   void fail(std::optional<std::string> line, std::exception_ptr error) {
@@ -204,21 +203,20 @@ struct CopyPool {
 // to is still in place, then the other files are moved). targetFor(relative,
 // lowered) gives a file's target, or nothing to pass it over; counted is
 // raised for each file handed on, progress by the bytes of each copy;
-// targetsNew says that the targets' tree was empty; abandoned, when set,
+// abandoned, when set,
 // stops it like the player's stop; workers is the pool's size. The ERROR
 // line of a full disk, of a folder the walk could not list or of a stop,
 // or nothing.
 template <typename TargetFor>
 std::optional<std::string> placeTree(const std::filesystem::path& root, bool move, bool insideRootOnly,
                                      TargetFor&& targetFor, int* counted = nullptr,
-                                     StepProgress* progress = nullptr, bool targetsNew = false,
+                                     StepProgress* progress = nullptr,
                                      const std::atomic<bool>* abandoned = nullptr,
                                      std::size_t workers = CopyPool::defaultWorkers()) {
   enum class Pass { All, Links, NotLinks };
   auto pass = [&](Pass which) -> std::optional<std::string> {
     CopyPool pool(workers);
     pool.progress = progress;
-    pool.targetsNew = targetsNew;
     pool.abandoned = abandoned;
     const std::optional<WalkError> walkError = forEachRegularFile(
         root,

@@ -12,6 +12,7 @@
 #include "install/base_game.h"
 #include "install/configuration.h"
 #include "install/engine.h"
+#include "install/half_written.h"
 #include "install/install_run.h"
 #include "install/locations.h"
 #include "install/mod_archive.h"
@@ -160,6 +161,10 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   if (const std::optional<std::string> error = makeWorkDir(run)) return failInstall(report, run, *error);
   if (!run.workDir.empty()) report.note("Scratch folder: \"" + pathToUtf8(run.workDir) + "\"");
   for (const std::string& line : removeLeftoverWorkDirs(run)) report.logLine(line);
+  if (const std::size_t half = removeHalfWrittenFiles(run.prefixDir); half > 0) {
+    report.note("Removed " + std::to_string(half) + " half-written file(s) that a Setup ended midway left in \"" +
+                pathToUtf8(run.prefixDir) + "\".");
+  }
 
   // A stop the player asked for is honoured between the steps too.
   // (A part beside the others that failed is taken up by the step that

@@ -68,6 +68,26 @@ TEST_F(Leftovers, ReadOnlyFilesAndAPlantedScratchFolder) {
          EXPECT_FALSE(fs::exists(t.game / "Data/planted.rvk"));
          EXPECT_FALSE(fs::exists(t.workDir()));
        }},
+      {"half-written files of a run killed in the middle of its copies",
+       [](Leftovers& t) {
+         t.root.write("src/Data/Maps/m.rvm", "map");
+         std::ofstream(t.game / "Data/Maps/m.rvm.~tkr7") << "half a m";
+         std::ofstream(t.game / "Data/Maps/other.rvk.~tkr12") << "half";
+         makeReadOnly(t.game / "Data/Maps/other.rvk.~tkr12");  // as a copy of a read-only source
+         std::ofstream(t.game / "Data/Maps/the player's.~tkr") << "kept";
+         std::ofstream(t.game / "Data/Maps/notes.~tkrx") << "kept";
+       },
+       done,
+       [](Leftovers& t) {
+         EXPECT_EQ(readFileBytes(t.game / "Data/Maps/m.rvm"), "map");
+         EXPECT_FALSE(fs::exists(t.game / "Data/Maps/m.rvm.~tkr7"));
+         EXPECT_FALSE(fs::exists(t.game / "Data/Maps/other.rvk.~tkr12"));
+         EXPECT_TRUE(fs::exists(t.game / "Data/Maps/the player's.~tkr"));
+         EXPECT_TRUE(fs::exists(t.game / "Data/Maps/notes.~tkrx"));
+         const std::string log = readFileBytes(t.logs.sub("run-" + std::to_string(t.runs) + ".log"));
+         EXPECT_NE(log.find("Removed 2 half-written file(s) that a Setup ended midway left in"), std::string::npos)
+             << log;
+       }},
   };
   int n = 0;
   for (const Row& row : rows) {

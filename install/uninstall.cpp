@@ -8,6 +8,7 @@
 #include "install/install_job.h"
 #include "discovery/text_path.h"
 #include "install/engine.h"
+#include "install/half_written.h"
 #include "install/install_run.h"
 #include "install/job_report.h"
 #include "install/locations.h"
@@ -259,6 +260,9 @@ bool runUninstall(const UninstallPlan& plan, const std::function<void(const std:
     return false;
   }
   log("Removing Thrask Kovarra Native Port from \"" + prefix + "\"...");
+  // What a Setup ended midway left half-written is no one's: it goes too,
+  // so that its folders can.
+  removeHalfWrittenFiles(plan.prefix);
   const fs::path ownFolder = plan.prefix / kUninstallFolder;
   // The game's files first; the uninstaller's own folder last, so that a
   // failed run can be run again.

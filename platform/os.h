@@ -111,14 +111,15 @@ struct FileFailure {
 // running game, on Windows).
 bool isFileHeldError(const std::error_code& error);
 
-// Copies one file over another (replacing it). A target that is read-only
-// (a game copied from a disc keeps that) is replaced all the same, as a
-// setup program replaces its own files; one held open by another program
-// is tried again for about two seconds. why, when given, is set on failure.
-// targetIsNew says that to is most likely not there yet (a folder that was
-// empty): it is then made without a look at what is there first.
+// Copies one file over another (replacing it): the copy is made under a
+// fresh name beside the target and takes the target's name once whole, so
+// that a setup ended at any moment leaves the target as it was, never cut
+// short. A target that is read-only (a game copied from a disc keeps that)
+// is replaced all the same, as a setup program replaces its own files; one
+// held open by another program is tried again for about two seconds. why,
+// when given, is set on failure.
 FileResult copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                             FileFailure* why = nullptr, bool targetIsNew = false);
+                             FileFailure* why = nullptr);
 
 // The path whose volume the free-space check measures: the prefix's root on
 // Windows, the (already created) game folder on Linux.

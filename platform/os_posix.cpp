@@ -194,7 +194,7 @@ bool isFileHeldError(const std::error_code& error) {
   return errnoValue && error.value() == ETXTBSY;  // a running program's own file
 }
 
-FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why, bool targetIsNew) {
+FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why) {
   const auto failed = [why](int error, bool readingSource) {
     if (why) {
       why->error.assign(error, std::generic_category());
@@ -210,79 +210,39 @@ FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailu
     ::close(in);
     return failed(error, true);
   }
-  if (targetIsNew) {
-    // Into a folder that was empty: a file made here is ours and empty, so
-    // it needs neither a look nor a truncation. One that is there after all
-    // takes the way below.
-    const int fresh = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, source.st_mode & 07777);
-    if (fresh >= 0) {
-      int error = copyDescriptor(in, fresh, source.st_size);
-      if (::close(fresh) != 0 && error == 0) error = errno;
-      ::close(in);
-      if (error != 0) return failed(error, false);
-      if (why) why->copiedBytes = static_cast<std::uint64_t>(source.st_size);
-      return FileResult::Done;
-    }
-    if (errno != EEXIST) {
-      const int error = errno;
-      ::close(in);
-      return failed(error, false);
-    }
-  }
-  // Opened without truncating first: a target that is the source itself
-  // (an install into the package folder) must not be emptied.
-  int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, source.st_mode & 07777);
-  int error = out < 0 ? errno : 0;
-  bool madeWritable = false;
-  if (out < 0 && error == EACCES) {
-    // A read-only copy of ours (the source was read-only): made writable
-    // for the copy, and given the source's mode again afterwards.
-    struct stat old {};
-    if (::lstat(to.c_str(), &old) == 0 && S_ISREG(old.st_mode) && old.st_uid == ::geteuid() &&
-        ::chmod(to.c_str(), (old.st_mode & 07777) | S_IWUSR) == 0) {
-      madeWritable = true;
-      out = ::open(to.c_str(), O_WRONLY | O_CLOEXEC);
-      error = out < 0 ? errno : 0;
-    }
-  }
-  if (out < 0 && error == ETXTBSY) {
-    // A program that is running (an engine a killed setup started) cannot
-    // be written: a fresh file takes its place, and the running one keeps
-    // its old bytes until it ends.
-    NewFile fresh;
-    if (fresh.open(to)) {
-      error = copyDescriptor(in, static_cast<int>(fresh.handle), source.st_size);
-      if (error == 0) (void)::fchmod(static_cast<int>(fresh.handle), source.st_mode & 07777);
-      if (error != 0) {
-        fresh.result = failedWith(error);
-        fresh.error.assign(error, std::generic_category());
-      }
-      fresh.commit();
-    }
+  // The copy goes into a fresh file beside the target, which takes the
+  // target's name only once it is whole: a setup ended at any moment (a
+  // power cut, the task manager) leaves the target as it was, never cut
+  // short. A target that is the source itself (an install into the package
+  // folder) is left alone.
+  struct stat target {};
+  if (::stat(to.c_str(), &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
     ::close(in);
-    if (fresh.result == FileResult::Done) {
-      if (why) why->copiedBytes = static_cast<std::uint64_t>(source.st_size);
-      return FileResult::Done;
-    }
+    return failed(EINVAL, false);  // one file: it holds its bytes already
+  }
+  NewFile fresh;
+  if (!fresh.open(to)) {
+    ::close(in);
     if (why) *why = {fresh.error, false};
     return fresh.result;
   }
-  struct stat target {};
-  bool ok = out >= 0 && ::fstat(out, &target) == 0 && S_ISREG(target.st_mode) &&
-            !(target.st_dev == source.st_dev && target.st_ino == source.st_ino) && ::ftruncate(out, 0) == 0;
-  if (out >= 0 && !ok) error = !S_ISREG(target.st_mode) ? EISDIR : errno ? errno : EINVAL;
-  if (ok) {
-    error = copyDescriptor(in, out, source.st_size);
-    ok = error == 0;
-  }
-  if (ok && madeWritable) (void)::fchmod(out, source.st_mode & 07777);
-  if (out >= 0 && ::close(out) != 0 && ok) {
-    error = errno;
-    ok = false;
-  }
+  // A new file gets the source's mode; an old one keeps its own, but a
+  // read-only copy of ours (the source was read-only) the source's again.
+  const mode_t mode = fresh.keepMode && (fresh.keptMode & S_IWUSR) ? fresh.keptMode : source.st_mode & 07777;
+  const int out = static_cast<int>(fresh.handle);
+  int error = copyDescriptor(in, out, source.st_size);
   ::close(in);
-  if (ok && why) why->copiedBytes = static_cast<std::uint64_t>(source.st_size);
-  return ok ? FileResult::Done : failed(error, false);
+  if (error == 0 && ::fchmod(out, mode) != 0 && errno != EPERM) error = errno;
+  if (error != 0) {
+    fresh.discard();
+    return failed(error, false);
+  }
+  if (fresh.commit() != FileResult::Done) {
+    if (why) *why = {fresh.error, false};
+    return fresh.result;
+  }
+  if (why) why->copiedBytes = static_cast<std::uint64_t>(source.st_size);
+  return FileResult::Done;
 }
 
 fs::path freeSpaceProbe(const fs::path&, const fs::path& gameDir) { return gameDir; }

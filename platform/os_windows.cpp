@@ -248,6 +248,35 @@ bool moveOver(const fs::path& from, const fs::path& to, DWORD& error) {
   return false;
 }
 
+// Whether another program has file open in a way that keeps it from being
+// replaced (without letting others delete it).
+bool heldByAnotherProgram(const fs::path& file) {
+  const HANDLE h = CreateFileW(file.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    CloseHandle(h);
+    return false;
+  }
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+// A virus scanner or an indexer may hold a file that was just written for a
+// moment: a replace that meets a sharing violation is tried again for up to
+// about two seconds.
+bool moveOverRetrying(const fs::path& from, const fs::path& to, DWORD& error) {
+  for (int attempt = 0;; ++attempt) {
+    if (moveOver(from, to, error)) return true;
+    // A file held open is refused as a sharing violation or, by some
+    // systems, as access denied.
+    const DWORD attributes = GetFileAttributesW(to.c_str());
+    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
+                      (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
+                       !(attributes & FILE_ATTRIBUTE_READONLY));
+    if (!held || attempt >= 40) return false;
+    Sleep(50);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -261,33 +290,44 @@ DWORD CALLBACK noteCopySize(LARGE_INTEGER total, LARGE_INTEGER, LARGE_INTEGER, L
 
 }  // namespace
 
-FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why, bool) {
-  bool clearedReadOnly = false;
-  for (int attempt = 0;; ++attempt) {
-    std::uint64_t size = 0;
-    if (CopyFileExW(from.c_str(), to.c_str(), why ? noteCopySize : nullptr, &size, nullptr, 0)) {
-      if (why) why->copiedBytes = size;
-      return FileResult::Done;
-    }
-    const DWORD error = GetLastError();
-    // A read-only target (CopyFileW gives the copy the source's attributes,
-    // so a game from a disc leaves read-only files) is replaced all the
-    // same; one held open (the running game, a virus scanner) is tried
-    // again for about two seconds.
-    if (error == ERROR_ACCESS_DENIED && !clearedReadOnly && clearReadOnly(to)) {
-      clearedReadOnly = true;
-      continue;
-    }
-    if ((error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) && attempt < 40) {
-      Sleep(50);
-      continue;
-    }
-    if (why) {
-      why->error.assign(static_cast<int>(error), std::system_category());
-      why->readingSource = !diskFullCode(error) && sourceUnreadable(from);
-    }
-    return failedWith(error);
+FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why) {
+  // The copy goes into a fresh file beside the target, which takes the
+  // target's name only once it is whole (a replace in one step): a setup
+  // ended at any moment (a power cut, the task manager) leaves the target
+  // as it was, never cut short. A read-only target (CopyFileW gives the
+  // copy the source's attributes, so a game from a disc leaves read-only
+  // files) is replaced all the same; one held open (the running game, a
+  // virus scanner) is tried again for about two seconds.
+  std::error_code same;
+  if (fs::equivalent(from, to, same) && !same) {  // one file: it holds its bytes already
+    if (why) *why = {std::error_code(ERROR_INVALID_PARAMETER, std::system_category()), false};
+    return FileResult::Failed;
   }
+  NewFile fresh;
+  if (!fresh.open(to)) {
+    if (why) *why = {fresh.error, false};
+    return fresh.result;
+  }
+  CloseHandle(reinterpret_cast<HANDLE>(fresh.handle));
+  fresh.handle = -1;
+  std::uint64_t size = 0;
+  DWORD error = 0;
+  if (!CopyFileExW(from.c_str(), fresh.temp.c_str(), why ? noteCopySize : nullptr, &size, nullptr, 0)) {
+    error = GetLastError();
+    if (why) why->readingSource = !diskFullCode(error) && sourceUnreadable(from);
+  } else if (!moveOverRetrying(fresh.temp, fresh.target, error)) {
+    if (why) why->readingSource = false;
+    // A target another program holds open refuses the replace as access
+    // denied: it is named as held, as the program holding it is the cause.
+    if (error == ERROR_ACCESS_DENIED && heldByAnotherProgram(fresh.target)) error = ERROR_SHARING_VIOLATION;
+  } else {
+    fresh.temp.clear();
+    if (why) why->copiedBytes = size;
+    return FileResult::Done;
+  }
+  fresh.discard();
+  if (why) why->error.assign(static_cast<int>(error), std::system_category());
+  return failedWith(error);
 }
 
 fs::path freeSpaceProbe(const fs::path& prefixDir, const fs::path&) {
@@ -358,23 +398,6 @@ bool sameVolume(const fs::path& a, const fs::path& b) {
 }
 
 namespace {
-
-// A virus scanner or an indexer may hold a file that was just written for a
-// moment: a replace that meets a sharing violation is tried again for up to
-// about two seconds.
-bool moveOverRetrying(const fs::path& from, const fs::path& to, DWORD& error) {
-  for (int attempt = 0;; ++attempt) {
-    if (moveOver(from, to, error)) return true;
-    // A file held open is refused as a sharing violation or, by some
-    // systems, as access denied.
-    const DWORD attributes = GetFileAttributesW(to.c_str());
-    const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-                      (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
-                       !(attributes & FILE_ATTRIBUTE_READONLY));
-    if (!held || attempt >= 40) return false;
-    Sleep(50);
-  }
-}
 
 constexpr DWORD kKeptAttributes =
     FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;

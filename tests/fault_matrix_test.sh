@@ -125,16 +125,17 @@ run ro-mod "Installation completed successfully (en)!" p-ro mod-ro TKR_SETUP_GOG
 check ro-mod "[ \"\$(cat p-ro/game/Data/Ambient.rvk)\" = 'mod ambient' ]"
 source_data=src/Data
 
-# A selected file that cannot be read, or whose target cannot be written
-# (another user's read-only file), fails the job naming the file.
+# A selected file that cannot be read, or whose target cannot be replaced
+# (another user's file in a folder where only its owner may replace it),
+# fails the job naming the file.
 run file-first "Installation completed successfully (en)!" p-file ""
 chmod 000 src/Data/Maps/m2.rvm
 run unreadable-file "ERROR: Could not read \"$out/src/Data/Maps/m2.rvm\" (Permission denied)" p-file ""
 chmod 644 src/Data/Maps/m2.rvm
 if [ ${#as_user[@]} -gt 0 ]; then
-  chown root p-file/game/Data/Maps/m1.rvm; chmod 444 p-file/game/Data/Maps/m1.rvm
-  run unwritable-file "ERROR: Could not write \"$out/p-file/game/Data/Maps/m1.rvm\" (Permission denied)" p-file ""
-  chown nobody p-file/game/Data/Maps/m1.rvm
+  chown root p-file/game/Data/Maps p-file/game/Data/Maps/m1.rvm; chmod 1777 p-file/game/Data/Maps
+  run unwritable-file "ERROR: Could not write \"$out/p-file/game/Data/Maps/m1.rvm\" (Operation not permitted)" p-file ""
+  chown nobody p-file/game/Data/Maps p-file/game/Data/Maps/m1.rvm; chmod 755 p-file/game/Data/Maps
   run writable-file "Installation completed successfully (en)!" p-file ""
 fi
 
