@@ -30,7 +30,9 @@
 set -u
 # Started in the background of a script, this script ignores INT and QUIT
 # and could not hand them on: it starts anew with them as they should be.
-if [ -z "${WINE_RUN_SIGNALS_BACK:-}" ] && (( 0x$(sed -n 's/^SigIgn:[[:space:]]*//p' /proc/$$/status) & 6 )); then
+ignored=0
+while read -r key value; do [ "$key" = SigIgn: ] && ignored=$((0x$value)); done < /proc/$$/status
+if [ -z "${WINE_RUN_SIGNALS_BACK:-}" ] && (( ignored & 6 )); then
   WINE_RUN_SIGNALS_BACK=1 exec env --default-signal=INT,QUIT bash "$0" "$@"
 fi
 unset WINE_RUN_SIGNALS_BACK
