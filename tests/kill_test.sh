@@ -68,7 +68,9 @@ fail=0
 check() { if ! eval "$2"; then echo "FAIL [$1]: $2"; fail=1; fi; }
 until_true() { local i; for i in $(seq 1 1200); do eval "$1" && return 0; sleep 0.1; done; return 1; }
 marker=$(basename "$out")
-tools_left() { pgrep -f "$marker[/\\\\](app|tmp)[/\\\\]" > /dev/null; }
+# Setup's programs: its tools, and the engine it tests (in an installation).
+programs="$marker[/\\\\](app|tmp|p-[a-z-]*[/\\\\]bin)[/\\\\]"
+tools_left() { pgrep -f "$programs" > /dev/null; }
 seed=${TKR_KILL_SEED:-$RANDOM}; RANDOM=$seed
 
 install_args() {  # ROAD VERSION PREFIX
@@ -131,9 +133,10 @@ while IFS='|' read -r road how; do
     moment=$(( RANDOM % (took + 1) )); moments+=("$moment")
     sleep "$(printf '%d.%03d' $((moment / 1000)) $((moment % 1000)))"
     kill_setup 2>/dev/null; wait "$pid" 2>/dev/null
-    # Its tools end too, as they do in a power cut (on Windows the job they
-    # run in ends them, but for one killed between its start and its job).
-    pkill -KILL -f "$marker[/\\\\]app[/\\\\]"
+    # Its programs end too, as they do in a power cut (on Windows the job
+    # they run in ends them, but for one killed between its start and its
+    # job, which would hold its file).
+    pkill -KILL -f "$programs"
     kills=$((kills + 1))
     check "$name" "until_true '! tools_left'"
     faults=$(judge "$prefix")
