@@ -84,7 +84,10 @@ TEST_F(MisbehavingTools, ModUnpackerThatFailsDiesOrStopsHalfway) {
     install();
     // Its listing said nothing this reads, so the unpack was tried.
     expectFailedWith(unpackFailedLine(choices.modArchivePath, ""));
-    EXPECT_EQ(report.progress.load(), 55);
+    // The unpack runs beside the base copy: the bar stays where the step
+    // that saw its failure put it, the base copy's or the mod's, as the
+    // machine's speed has it.
+    EXPECT_TRUE(report.progress.load() == 40 || report.progress.load() == 55) << report.progress.load();
     EXPECT_FALSE(fs::exists(gameDir() / "Data-VA"));  // a broken unpack installs nothing
     EXPECT_TRUE(fs::exists(gameDir() / "Data/a.rvk"));
   }
