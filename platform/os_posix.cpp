@@ -215,16 +215,17 @@ FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailu
   // power cut, the task manager) leaves the target as it was, never cut
   // short. A target that is the source itself (an install into the package
   // folder) is left alone.
-  struct stat target {};
-  if (::stat(to.c_str(), &target) == 0 && target.st_dev == source.st_dev && target.st_ino == source.st_ino) {
-    ::close(in);
-    return failed(EINVAL, false);  // one file: it holds its bytes already
-  }
   NewFile fresh;
   if (!fresh.open(to)) {
     ::close(in);
     if (why) *why = {fresh.error, false};
     return fresh.result;
+  }
+  struct stat target {};
+  if (fresh.keepMode && ::stat(fresh.target.c_str(), &target) == 0 && target.st_dev == source.st_dev &&
+      target.st_ino == source.st_ino) {
+    ::close(in);
+    return failed(EINVAL, false);  // one file: it holds its bytes already
   }
   // A new file gets the source's mode; an old one keeps its own, but a
   // read-only copy of ours (the source was read-only) the source's again.

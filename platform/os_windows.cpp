@@ -272,7 +272,13 @@ bool moveOverRetrying(const fs::path& from, const fs::path& to, DWORD& error) {
     const bool held = error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
                       (error == ERROR_ACCESS_DENIED && attributes != INVALID_FILE_ATTRIBUTES &&
                        !(attributes & FILE_ATTRIBUTE_READONLY));
-    if (!held || attempt >= 40) return false;
+    if (!held) return false;
+    if (attempt >= 40) {
+      // A target another program holds open refuses the replace as access
+      // denied: it is named as held, as the program holding it is the cause.
+      if (error == ERROR_ACCESS_DENIED && heldByAnotherProgram(to)) error = ERROR_SHARING_VIOLATION;
+      return false;
+    }
     Sleep(50);
   }
 }
@@ -298,15 +304,15 @@ FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailu
   // copy the source's attributes, so a game from a disc leaves read-only
   // files) is replaced all the same; one held open (the running game, a
   // virus scanner) is tried again for about two seconds.
-  std::error_code same;
-  if (fs::equivalent(from, to, same) && !same) {  // one file: it holds its bytes already
-    if (why) *why = {std::error_code(ERROR_INVALID_PARAMETER, std::system_category()), false};
-    return FileResult::Failed;
-  }
   NewFile fresh;
   if (!fresh.open(to)) {
     if (why) *why = {fresh.error, false};
     return fresh.result;
+  }
+  std::error_code same;
+  if (fresh.keepMode && fs::equivalent(from, fresh.target, same) && !same) {  // one file: it holds its bytes already
+    if (why) *why = {std::error_code(ERROR_INVALID_PARAMETER, std::system_category()), false};
+    return FileResult::Failed;
   }
   CloseHandle(reinterpret_cast<HANDLE>(fresh.handle));
   fresh.handle = -1;
@@ -317,9 +323,6 @@ FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailu
     if (why) why->readingSource = !diskFullCode(error) && sourceUnreadable(from);
   } else if (!moveOverRetrying(fresh.temp, fresh.target, error)) {
     if (why) why->readingSource = false;
-    // A target another program holds open refuses the replace as access
-    // denied: it is named as held, as the program holding it is the cause.
-    if (error == ERROR_ACCESS_DENIED && heldByAnotherProgram(fresh.target)) error = ERROR_SHARING_VIOLATION;
   } else {
     fresh.temp.clear();
     if (why) why->copiedBytes = size;

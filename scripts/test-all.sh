@@ -52,7 +52,9 @@ export WINEPREFIX="$PWD/build/windows-wineprefix" WINEDEBUG=-all WINEDLLOVERRIDE
 wine=/usr/lib/wine/wine64
 # What the scripts run under Wine goes through the runner, which waits for
 # the program alone (the helpers Wine leaves running hold no pipe of ours).
-wine_run=$PWD/tests/wine_run.sh
+wine_run=$PWD/scripts/wine-run.sh
+# Where it notes each start that Wine failed and it made again.
+export TKR_WINE_RUN_LOG="$PWD/build/wine-starts.log"; rm -f "$TKR_WINE_RUN_LOG"
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 rm -rf "$WINEPREFIX"
 step "windows: a fresh Wine prefix"
@@ -87,6 +89,10 @@ else
   status=1
 fi
 "$wineserver" -k 2>/dev/null || true
+if [ -s "$TKR_WINE_RUN_LOG" ]; then
+  step "Wine failed to start a program $(wc -l < "$TKR_WINE_RUN_LOG") time(s); each was started again:"
+  cat "$TKR_WINE_RUN_LOG"
+fi
 
 if [ "$(home_names)" != "$home_before" ]; then
   step "the tests changed the real home folder $real_home:"

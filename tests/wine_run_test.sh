@@ -82,7 +82,7 @@ while IFS='|' read -r name fails text after code starts runs want notes; do
     # Started again: noted in the log; on standard error only when that
     # failed too (the first start's complaint is gone).
     check "$name $how" "[ \$(cat $name.log 2>/dev/null | wc -l) -eq $notes ]"
-    check "$name $how" "[ \$(grep -c 'wine_run.sh: Wine did not start' $name.err) -eq \$(( $notes / 2 )) ]"
+    check "$name $how" "[ \$(grep -c 'wine-run.sh: Wine did not start' $name.err) -eq \$(( $notes / 2 )) ]"
     [ "$runs" -gt 0 ] && [ "$after" != yes ] && check "$name $how" "[ ! -s $name.err ]"
   done
 done <<'ROWS'

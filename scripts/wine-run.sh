@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# wine_run.sh PROGRAM [ARGS...]
+# wine-run.sh PROGRAM [ARGS...]
 # Runs one Windows program under Wine for a test, as the test would run it
 # directly: same arguments, same standard input, its output on standard
 # output and standard error, its exit code as this script's. The tests'
@@ -47,11 +47,6 @@ live=0; [ -f /proc/$$/fd/1 ] && [ -f /proc/$$/fd/2 ] && live=1
 
 # Lines by which Wine, not the program, says that the program did not start.
 wine_start_failure='^(Application could not be started, or no application associated with the specified file\.|ShellExecuteEx failed: .*|(wine: )?.*failed to map the shared user data.*)$'
-only_start_failure() {  # reads the run's output: true when it is Wine's start failure and nothing else
-  local text
-  text=$(tr -d '\r' | grep -v '^[[:space:]]*$')
-  [ -n "$text" ] && ! grep -qvE "$wine_start_failure" <<<"$text"
-}
 size_of() { stat -L -c %s "/proc/$$/fd/$1"; }  # $$: the caller's output, also inside $(...)
 output_of_run() {  # what the last run printed
   if [ $live -eq 1 ]; then
@@ -88,11 +83,15 @@ run_once() {  # the program's exit code in rc
   done
   pid=
 }
-note() { [ -n "${TKR_WINE_RUN_LOG:-}" ] && printf '%s %s\n' "$(date '+%F %T')" "$*" >> "$TKR_WINE_RUN_LOG"; }
+start_failed() {  # true when the last run printed Wine's start failure and nothing else, kept in said
+  said=$(output_of_run | tr -d '\r' | grep -v '^[[:space:]]*$')
+  [ -n "$said" ] && ! grep -qvE "$wine_start_failure" <<<"$said"
+}
+note() { [ -n "${TKR_WINE_RUN_LOG:-}" ] && printf '%s %s\n' "$(date '+%F %T')" "$*" 2>/dev/null >> "$TKR_WINE_RUN_LOG"; }
 
 run_once "$@"
-if [ $rc -ne 0 ] && output_of_run | only_start_failure; then
-  said=$(output_of_run | tr -d '\r' | grep -v '^[[:space:]]*$' | tr '\n' ' ')
+if [ $rc -ne 0 ] && start_failed; then
+  said=${said//$'\n'/ }
   note "Wine did not start $* (exit code $rc: $said); started once more"
   if [ $live -eq 1 ]; then
     # The files as they were before the first start; from here on written
@@ -103,9 +102,9 @@ if [ $rc -ne 0 ] && output_of_run | only_start_failure; then
     fi
   fi
   run_once "$@"
-  if [ $rc -ne 0 ] && output_of_run | only_start_failure; then
+  if [ $rc -ne 0 ] && start_failed; then
     note "Wine did not start $* the second time either (exit code $rc)"
-    echo "wine_run.sh: Wine did not start $1, twice; the program never ran (exit code $rc). Wine said: $said" >&2
+    echo "wine-run.sh: Wine did not start $1, twice; the program never ran (exit code $rc). Wine said: ${said//$'\n'/ }" >&2
   fi
 fi
 if [ $live -eq 0 ]; then
