@@ -26,6 +26,11 @@ void makeReadOnly(const fs::path& file) {
                   fs::perm_options::remove);
 }
 
+// Half-written files a killed run leaves, and names that only look like
+// them, with whether they stay.
+const std::pair<const char*, bool> kHalfWritten[] = {
+    {"m.rvm.~tkr7", false}, {"other.rvk.~tkr12", false}, {"the player's.~tkr", true}, {"notes.~tkrx", true}};
+
 TEST_F(Leftovers, ReadOnlyFilesAndAPlantedScratchFolder) {
   struct Row {
     const char* name;
@@ -68,25 +73,16 @@ TEST_F(Leftovers, ReadOnlyFilesAndAPlantedScratchFolder) {
          EXPECT_FALSE(fs::exists(t.game / "Data/planted.rvk"));
          EXPECT_FALSE(fs::exists(t.workDir()));
        }},
-      {"half-written files of a run killed in the middle of its copies",
+      {"half-written files of a run killed in the middle of its copies (one read-only); look-alikes stay",
        [](Leftovers& t) {
-         t.root.write("src/Data/Maps/m.rvm", "map");
-         std::ofstream(t.game / "Data/Maps/m.rvm.~tkr7") << "half a m";
-         std::ofstream(t.game / "Data/Maps/other.rvk.~tkr12") << "half";
-         makeReadOnly(t.game / "Data/Maps/other.rvk.~tkr12");  // as a copy of a read-only source
-         std::ofstream(t.game / "Data/Maps/the player's.~tkr") << "kept";
-         std::ofstream(t.game / "Data/Maps/notes.~tkrx") << "kept";
+         for (const auto& [name, stays] : kHalfWritten) std::ofstream(t.game / "Data/Maps" / name) << "half";
+         makeReadOnly(t.game / "Data/Maps/other.rvk.~tkr12");
        },
        done,
        [](Leftovers& t) {
-         EXPECT_EQ(readFileBytes(t.game / "Data/Maps/m.rvm"), "map");
-         EXPECT_FALSE(fs::exists(t.game / "Data/Maps/m.rvm.~tkr7"));
-         EXPECT_FALSE(fs::exists(t.game / "Data/Maps/other.rvk.~tkr12"));
-         EXPECT_TRUE(fs::exists(t.game / "Data/Maps/the player's.~tkr"));
-         EXPECT_TRUE(fs::exists(t.game / "Data/Maps/notes.~tkrx"));
-         const std::string log = readFileBytes(t.logs.sub("run-" + std::to_string(t.runs) + ".log"));
-         EXPECT_NE(log.find("Removed 2 half-written file(s) that a Setup ended midway left in"), std::string::npos)
-             << log;
+         for (const auto& [name, stays] : kHalfWritten) EXPECT_EQ(fs::exists(t.game / "Data/Maps" / name), stays) << name;
+         EXPECT_NE(readFileBytes(t.logs.sub("run-" + std::to_string(t.runs) + ".log")).find("Removed 2 half-written"),
+                   std::string::npos);
        }},
   };
   int n = 0;

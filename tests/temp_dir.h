@@ -3,11 +3,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -62,12 +60,11 @@ struct TempDir {
   // "tkr-test-<process id>-<token>-": what every folder of this run is named after.
   static const std::string& runPrefix() {
     static const std::string run = [] {
-      const auto now = std::chrono::system_clock::now().time_since_epoch().count();
-      const auto token = static_cast<std::uint64_t>(now) ^ (std::uint64_t{std::random_device{}()} << 20);
-      char text[17];
-      std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(token ^ (token >> 32)));
+      char token[24];
+      std::snprintf(token, sizeof token, "%llx",
+                    static_cast<unsigned long long>(std::chrono::system_clock::now().time_since_epoch().count()));
       sweepOldFolders();
-      return "tkr-test-" + std::to_string(currentProcessId()) + "-" + text + "-";
+      return "tkr-test-" + std::to_string(currentProcessId()) + "-" + token + "-";
     }();
     return run;
   }
