@@ -4,12 +4,15 @@
 #include <vector>
 
 #include "install/tree_walk.h"
+#include "platform/os.h"
 #include "platform/uninstall_entry.h"
 
 namespace fs = std::filesystem;
 
+namespace {
+
 bool isHalfWrittenName(std::string_view name) {
-  constexpr std::string_view kMark = ".~tkr";
+  constexpr std::string_view kMark = kNewFileMark;
   const std::size_t at = name.rfind(kMark);
   if (at == std::string_view::npos || at == 0 || at + kMark.size() == name.size()) return false;
   for (std::size_t i = at + kMark.size(); i < name.size(); ++i) {
@@ -17,6 +20,8 @@ bool isHalfWrittenName(std::string_view name) {
   }
   return true;
 }
+
+}  // namespace
 
 std::size_t removeHalfWrittenFiles(const fs::path& folder) {
   std::vector<fs::path> found;

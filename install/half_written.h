@@ -1,14 +1,11 @@
 #pragma once
 // Files that a Setup ended in the middle of a write (a power cut, the task
 // manager) left beside their targets: every file is written under a fresh
-// name first, "<name>.~tkr<number>", and takes its own name once whole, so
-// such a file never holds anything the installation needs.
+// name first (a NewFile's: "<name>.~tkr<number>") and takes its own name
+// once whole, so such a file never holds anything the installation needs.
 
 #include <cstddef>
 #include <filesystem>
-#include <string_view>
-
-bool isHalfWrittenName(std::string_view name);
 
 // Removes every such file under folder (links are removed, never
 // followed); how many were removed.

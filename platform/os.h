@@ -153,6 +153,9 @@ bool listFolder(const std::filesystem::path& folder, std::vector<FolderEntry>& e
 // file from one to the other without copying it.
 bool sameVolume(const std::filesystem::path& a, const std::filesystem::path& b);
 
+// What the fresh name of a NewFile adds to its target's name, before a number.
+inline constexpr char kNewFileMark[] = ".~tkr";
+
 // A file's new content, written under a fresh name beside it and moved over
 // it only once whole, so that a full disk or a crash never leaves it cut
 // short. A target that is a symbolic link gets the content at the link's

@@ -337,7 +337,7 @@ bool NewFile::open(const fs::path& wanted) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = target;
-    temp += ".~tkr" + std::to_string(counter++);
+    temp += kNewFileMark + std::to_string(counter++);
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) {
       handle = fd;

@@ -416,7 +416,7 @@ bool NewFile::open(const fs::path& wanted) {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     temp = target;
-    temp += L".~tkr" + std::to_wstring(counter++);
+    temp += fs::path(kNewFileMark).native() + std::to_wstring(counter++);
     const HANDLE h = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h != INVALID_HANDLE_VALUE) {
       handle = reinterpret_cast<std::intptr_t>(h);
