@@ -322,6 +322,13 @@ int main(int argc, char** argv) {
   // automation variables said.
   applyCommandOptions(options, state);
 
+  // A Setup ended midway while it renamed its files into place: what it
+  // began is finished before anything else looks at the installation.
+  for (std::string& line : finishEarlierRenames(state.installLocation)) {
+    std::fprintf(stdout, "[TKR-Setup] %s\n", line.c_str());
+    state.job.earlierNotes.push_back(std::move(line));
+  }
+  std::fflush(stdout);
   const std::optional<std::string> screenshotPath = envValue("TKR_SETUP_SCREENSHOT");
   if (std::optional<std::string> step = envValue("TKR_SETUP_STEP")) {
     state.page.store(std::atoi(step->c_str()));

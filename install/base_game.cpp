@@ -378,7 +378,6 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
   const std::size_t placedBefore = run.placed.size();
   {
     WritePlan plan;
-    if (targetsNew) plan.absent.push_back("game/Data");
     if (const std::optional<WalkError> error = describeRun(run, sourceData, renamed, plan, base)) {
       return fail(unreadableFolderLine(*error));
     }
@@ -427,7 +426,7 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
           run.placed.push_back("game/Data/" + relative);
           return targetData / *pathFromUtf8(relative);
         },
-        &copied, &bar, run.abandonFlag(), workers);
+        &copied, &bar, run.abandonFlag(), workers, &run.staged);
     if (failure) return fail(*failure);
   }
   traces.undo(extractDir);

@@ -29,24 +29,38 @@ bool presetLineApplies(const PresetLine& line, bool modInstalled) {
   return toLowerAscii(line.file) == "tkr.ini" && toLowerAscii(line.key) != "vfs_config_ini";
 }
 
-std::string settleLanguageCode(int languageIndex, const fs::path& gameDir) {
+std::string settleLanguageCode(int languageIndex, const fs::path& gameDir, const StagedFiles* staged) {
   if (languageIndex >= 1 && languageIndex < kLanguageCount) return kLanguages[languageIndex].code;
   for (const auto& [archive, code] : {std::pair{"Data/German.rvk", "de"},
                                       std::pair{"Data/Polish.rvk", "pl"},
                                       std::pair{"Data/Russian.rvk", "ru"}}) {
-    if (!resolvePathNoCase(gameDir, archive).empty()) return code;
+    if (!(staged ? staged->current(gameDir, archive) : resolvePathNoCase(gameDir, archive)).empty()) return code;
   }
   return "en";
 }
 
 namespace {
 
-// An INI file under the game folder: an existing one in another letter case
-// is the one written, so one file results on every filesystem.
-fs::path gameIniFile(const fs::path& gameDir, const std::string& relative) {
-  fs::path existing = resolvePathNoCase(gameDir, relative);
-  if (!existing.empty()) return existing;
-  return gameDir / pathFromUtf8(relative).value_or(fs::path(relative));
+// An INI file under the game folder: one staged by this run, or an existing
+// one in another letter case, is the one written, so one file results on
+// every filesystem. Its new text is staged.
+fs::path setGameIniValue(StagedFiles& staged, const fs::path& gameDir, const std::string& relative,
+                         const std::string& section, const std::string& key, const std::string& value) {
+  fs::path target, content;
+  if (const std::optional<StagedFiles::Entry> entry = staged.find(gameDir, relative)) {
+    target = entry->named;
+    content = entry->from;
+  } else {
+    target = resolvePathNoCase(gameDir, relative);
+    if (target.empty()) target = gameDir / pathFromUtf8(relative).value_or(fs::path(relative));
+    content = target;
+  }
+  if (const std::optional<std::string> text = iniTextWithValue(content, section, key, value)) {
+    std::error_code ec;
+    fs::create_directories(target.parent_path(), ec);
+    staged.write(target, *text);
+  }
+  return target;
 }
 
 }  // namespace
@@ -62,19 +76,19 @@ void configureGame(InstallReport& report, InstallRun& run) {
       if (!parsePresetLine(line, p) || !presetLineApplies(p, run.modInstalled)) continue;
       // A patch names files of the game: never one outside the game folder.
       if (!nameStaysInside(p.file)) continue;
-      const fs::path ini = gameIniFile(run.gameDir, p.file);
-      setIniValue(ini, p.section, p.key, p.value);
-      notePlaced(run, ini);
+      notePlaced(run, setGameIniValue(run.staged, run.gameDir, p.file, p.section, p.key, p.value));
     }
   }
 
-  const fs::path tkrIni = gameIniFile(run.gameDir, "Tkr.ini");
-  setIniValue(tkrIni, "Native", "input", "pad,touch,mouse,keyboard");
-  setIniValue(tkrIni, "Native", "adult_content", run.choices.enableAdultContent ? "1" : "0");
-  setIniValue(tkrIni, "Native", "coop", run.choices.enableCoop ? "1" : "0");
-  setIniValue(tkrIni, "Native", "scale", "fit");
-  setIniValue(tkrIni, "Native", "filter", "linear");
+  const std::pair<const char*, std::string> native[] = {
+      {"input", "pad,touch,mouse,keyboard"},
+      {"adult_content", run.choices.enableAdultContent ? "1" : "0"},
+      {"coop", run.choices.enableCoop ? "1" : "0"},
+      {"scale", "fit"},
+      {"filter", "linear"}};
+  fs::path tkrIni;
+  for (const auto& [key, value] : native) tkrIni = setGameIniValue(run.staged, run.gameDir, "Tkr.ini", "Native", key, value);
   notePlaced(run, tkrIni);
 
-  run.languageCode = settleLanguageCode(run.choices.languageIndex, run.gameDir);
+  run.languageCode = settleLanguageCode(run.choices.languageIndex, run.gameDir, &run.staged);
 }

@@ -20,7 +20,8 @@ bool presetLineApplies(const PresetLine& line, bool modInstalled);
 
 // The language code for a language index, looking at the game's language
 // archives for Auto (and for an index outside the table).
-std::string settleLanguageCode(int languageIndex, const std::filesystem::path& gameDir);
+std::string settleLanguageCode(int languageIndex, const std::filesystem::path& gameDir,
+                               const StagedFiles* staged = nullptr);
 
 // Runs the step; it cannot fail.
 void configureGame(InstallReport& report, InstallRun& run);

@@ -27,6 +27,7 @@
 
 #include "discovery/text_path.h"
 #include "install/install_run.h"
+#include "install/staged_files.h"
 #include "install/step_progress.h"
 #include "platform/stop.h"
 
@@ -46,6 +47,7 @@ struct CopyPool {
     bool closing = false;
     std::thread thread;
     std::filesystem::path::string_type madeFolder;  // the target folder it made last
+    bool folderOnSourceVolume = false;              // a file moved there is taken as it lies
   };
 
   // Jobs a worker may have waiting: enough to keep it busy, few enough to
@@ -59,6 +61,7 @@ struct CopyPool {
   std::atomic<bool> stopped{false};
   StepProgress* progress = nullptr;    // raised by the bytes of each copy
   const std::atomic<bool>* abandoned = nullptr;  // set when the run failed elsewhere
+  StagedFiles* staged = nullptr;  // where the files go until the run's end; else straight into place
 
   // Two to four workers from the number of cores, one on a single core.
   static std::size_t defaultWorkers() {
@@ -172,7 +175,7 @@ struct CopyPool {
 
   // Files of one folder come one after another: their target folder is
   // made for the first of them only.
-  static FileResult placeJob(Worker& w, const Job& job, FileFailure& why) {
+  FileResult placeJob(Worker& w, const Job& job, FileFailure& why) {
     using Char = std::filesystem::path::value_type;
     static constexpr Char kSeparators[] = {Char('/'), std::filesystem::path::preferred_separator, Char(0)};
     const auto& target = job.target.native();
@@ -181,6 +184,15 @@ struct CopyPool {
     if (folder != w.madeFolder) {
       if (createFolders(job.target.parent_path()) == FileResult::DiskFull) return FileResult::DiskFull;
       w.madeFolder = folder;
+      w.folderOnSourceVolume = staged && job.how == How::Move && sameVolume(job.source, job.target.parent_path());
+    }
+    if (staged) {
+      // An unpacked file on the installation's volume is moved beside
+      // its target: no copy is made.
+      if (job.how == How::Move && w.folderOnSourceVolume && staged->adopt(job.source, job.target)) {
+        return FileResult::Done;
+      }
+      return staged->copy(job.source, job.target, &why);
     }
     if (job.how == How::Move && replaceFile(job.source, job.target)) return FileResult::Done;
     return copyFileReplacing(job.source, job.target, &why);
@@ -204,7 +216,8 @@ struct CopyPool {
 // lowered) gives a file's target, or nothing to pass it over; counted is
 // raised for each file handed on, progress by the bytes of each copy;
 // abandoned, when set,
-// stops it like the player's stop; workers is the pool's size. The ERROR
+// stops it like the player's stop; workers is the pool's size; staged,
+// when given, takes the files until the run's end. The ERROR
 // line of a full disk, of a folder the walk could not list or of a stop,
 // or nothing.
 template <typename TargetFor>
@@ -212,12 +225,14 @@ std::optional<std::string> placeTree(const std::filesystem::path& root, bool mov
                                      TargetFor&& targetFor, int* counted = nullptr,
                                      StepProgress* progress = nullptr,
                                      const std::atomic<bool>* abandoned = nullptr,
-                                     std::size_t workers = CopyPool::defaultWorkers()) {
+                                     std::size_t workers = CopyPool::defaultWorkers(),
+                                     StagedFiles* staged = nullptr) {
   enum class Pass { All, Links, NotLinks };
   auto pass = [&](Pass which) -> std::optional<std::string> {
     CopyPool pool(workers);
     pool.progress = progress;
     pool.abandoned = abandoned;
+    pool.staged = staged;
     const std::optional<WalkError> walkError = forEachRegularFile(
         root,
         [&](const std::filesystem::path& file, const std::string& relative, bool isLink) {

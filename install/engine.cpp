@@ -70,10 +70,10 @@ void describeEngine(const fs::path& packageDir, WritePlan& plan) {
   std::error_code ec;
   const std::uintmax_t sdl = fs::file_size(packageDir / "bin" / "SDL2.dll", ec);
   plan.add("bin/SDL2.dll", ec ? 0 : sdl);
-  plan.add("Play.bat", 0, false, kNewFileNameExtra);
+  plan.add("Play.bat", 0);
 }
 
-bool installEngine(InstallReport& report, InstallRun& run) {
+bool stageEngine(InstallReport& report, InstallRun& run) {
   const fs::path binDir = run.prefixDir / "bin";
   const FileResult folder = createFolders(binDir);
 
@@ -89,11 +89,21 @@ bool installEngine(InstallReport& report, InstallRun& run) {
   // not left for the self-test to blame on the engine.
   if (folder == FileResult::DiskFull) return failInstall(report, run, diskFullLine(binDir));
   for (const auto& [from, to] : {std::pair{engineSource, engine}, std::pair{sdlSource, binDir / "SDL2.dll"}}) {
-    if (const std::optional<std::string> error = installFile(from, to)) return failInstall(report, run, *error);
+    std::error_code ec;
+    if (fs::exists(to, ec) && fs::equivalent(from, to, ec)) continue;
+    FileFailure why;
+    const FileResult result = run.staged.copy(from, to, &why);
+    if (const std::optional<std::string> error = fileResultLine(result, to, why, from)) {
+      return failInstall(report, run, *error);
+    }
   }
-
   notePlaced(run, engine);
   notePlaced(run, binDir / "SDL2.dll");
+  return true;
+}
+
+bool finishEngine(InstallReport& report, InstallRun& run) {
+  const fs::path engine = run.prefixDir / "bin" / ("tkr-" + run.languageCode + ".exe");
   if (!runCommand("\"" + pathToUtf8(engine) + "\" --version", pathToUtf8(run.gameDir))) {
     return failInstall(report, run, "ERROR: Installed executable self-test failed.");
   }

@@ -27,5 +27,8 @@ std::optional<std::string> installFile(const std::filesystem::path& from, const 
 struct WritePlan;
 void describeEngine(const std::filesystem::path& packageDir, WritePlan& plan);
 
-// Runs the stage; false when the job failed.
-bool installEngine(InstallReport& report, InstallRun& run);
+// Stages the engine and SDL2.dll for the run's end; false when the job failed.
+bool stageEngine(InstallReport& report, InstallRun& run);
+// Once every staged file is in place: the engine's self-test, Play.bat and
+// the shortcuts; false when the job failed.
+bool finishEngine(InstallReport& report, InstallRun& run);

@@ -1,7 +1,9 @@
 // The install job: the steps of one installation in their fixed order, on
 // the worker thread (or on the main thread in an unattended run).
 
+#include <cstdlib>
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <new>
 #include <string_view>
@@ -18,6 +20,7 @@
 #include "install/mod_archive.h"
 #include "install/mod_layers.h"
 #include "install/portraits.h"
+#include "install/staged_files.h"
 #include "install/uninstall.h"
 #include "discovery/text_path.h"
 #include "platform/os.h"
@@ -48,8 +51,10 @@ bool failInstall(InstallReport& report, InstallRun& run, std::string_view errorL
     if (stopRequested()) line = std::string(kStoppedLine);
   } catch (...) {
   }
-  // Every part of the run still at work ends before its scratch folder goes.
+  // Every part of the run still at work ends before its scratch folder goes;
+  // what it staged goes too, so the installation stays as it was.
   run.modUnpack.finish();
+  run.staged.discard();
   try {
     report.logLine(line.empty() ? std::string(errorLine) : line);
   } catch (...) {
@@ -122,6 +127,27 @@ bool loggedStep(InstallReport& report, InstallRun& run, std::string_view name, S
   return done;
 }
 
+// Renames every staged file into place together; a target another program
+// holds open ends the run before anything is renamed. TKR_SETUP_END_AFTER_RENAMES
+// (a test's hook) ends the process as a power cut would after that many
+// renames.
+bool commitRun(InstallReport& report, InstallRun& run) {
+  if (run.shouldStop()) return failInstall(report, run, run.stopLine());
+  std::function<void(std::size_t)> hook;
+  if (const std::optional<std::string> end = envValue("TKR_SETUP_END_AFTER_RENAMES")) {
+    const std::size_t at = std::strtoull(end->c_str(), nullptr, 10);
+    hook = [at](std::size_t renamed) {
+      if (renamed >= at) endProcessAbruptly();
+    };
+  }
+  const CommitResult result = commitStagedFiles(run.staged, run.prefixDir, hook);
+  if (!result.failedTarget) return true;
+  FileFailure why;
+  why.error = result.error;
+  const std::optional<std::string> line = fileFailedLine({}, *result.failedTarget, why);
+  return failInstall(report, run, line.value_or("ERROR: Could not replace \"" + pathToUtf8(*result.failedTarget) + "\"."));
+}
+
 // The ERROR line when the game source is not there at all; nothing when it is.
 std::optional<std::string> missingSourceLine(const std::string& gamePath) {
   if (gamePath.empty()) {
@@ -150,6 +176,10 @@ bool runSteps(InstallReport& report, InstallRun& run) {
                        "ERROR: Another setup is already installing into \"" + pathToUtf8(run.prefixDir) +
                            "\". Wait until it has finished, then run Setup again.");
   }
+  // A Setup ended while it renamed its files into place left a journal:
+  // its renames are finished first.
+  for (const std::string& line : report.earlierNotes) report.note(line);
+  for (const std::string& line : finishUnfinishedRenames(run.prefixDir)) report.note(line);
   const fs::path probe = freeSpaceProbe(run.prefixDir, run.gameDir);
   if (const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(probe))) {
     noteRoom(report, "Setup asks for at least", probe, kRequiredFreeBytes, free);
@@ -185,7 +215,12 @@ bool runSteps(InstallReport& report, InstallRun& run) {
     return true;
   });
   if (stopped()) return false;
-  if (!loggedStep(report, run, "the engine", [&] { return installEngine(report, run); })) return false;
+  // Every file staged so far takes its place at once; the self-test then
+  // runs the engine where it is installed.
+  if (!loggedStep(report, run, "the engine",
+                  [&] { return stageEngine(report, run) && commitRun(report, run) && finishEngine(report, run); })) {
+    return false;
+  }
   return loggedStep(report, run, "the uninstall record", [&] { return registerInstallation(report, run); });
 }
 
@@ -262,4 +297,11 @@ bool runInstallJob(const InstallChoices& choices, InstallReport& report) {
   report.succeeded.store(true);
   report.running.store(false);
   return true;
+}
+
+std::vector<std::string> finishEarlierRenames(const std::string& location) {
+  const fs::path prefix = pathFromUtf8(installLocationOf(location)).value_or(fs::path());
+  InstallLock lock;
+  if (prefix.empty() || !pathIsDir(pathToUtf8(prefix)) || !lock.acquire(prefix)) return {};
+  return finishUnfinishedRenames(prefix);
 }

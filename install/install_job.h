@@ -55,6 +55,9 @@ struct InstallReport {
   // could be made.
   std::string logPath;
   JobLog log;
+  // What was done before the job began (an earlier run's renames finished
+  // when Setup started), for its log.
+  std::vector<std::string> earlierNotes;
 
   // A line the player sees: kept for the page, printed as
   // "[TKR-Setup] <line>" and written to the log file.
@@ -67,6 +70,11 @@ struct InstallReport {
 
 // Runs one installation on the calling thread. True when it succeeded.
 bool runInstallJob(const InstallChoices& choices, InstallReport& report);
+
+// Finishes the renames a Setup ended midway left in the installation at
+// location (the player's choice, else the usual place), unless a Setup is
+// at work there; the lines that say so, none when there was nothing to do.
+std::vector<std::string> finishEarlierRenames(const std::string& location);
 
 // The last line of a run the player stopped (a window close, Ctrl+C, a
 // closing console).

@@ -12,6 +12,7 @@
 #include "install/install_job.h"
 #include "install/mod_archive.h"
 #include "install/mod_unpack.h"
+#include "install/staged_files.h"
 #include "install/tree_walk.h"
 #include "platform/os.h"
 #include "platform/stop.h"
@@ -34,6 +35,7 @@ struct InstallRun {
   InstallLock lock;                  // held from the locations on
   InstallLock workLock;              // the scratch folder's own, while it is in use
   ModUnpack modUnpack;               // the mod archive's unpack, beside the base game's step
+  StagedFiles staged;                // the new files, renamed into place together at the end
 
   // The first failure ends the whole run at once: once it is settled,
   // every program, copy and step of the run sees shouldStop().

@@ -9,6 +9,7 @@
 #include <future>
 #include <thread>
 
+#include "install/half_written.h"
 #include "install/install_run.h"
 #include "platform/held_file.h"
 #include "tests/install_fixture.h"
@@ -112,18 +113,23 @@ TEST_F(Leftovers, ReadOnlyFilesAndAPlantedScratchFolder) {
 }
 
 // The running game holds one of its files (Windows only): the job names
-// the file and asks to close the game, and completes once it is closed.
+// the file and asks to close the game before anything is renamed, and
+// completes once it is closed.
 TEST_F(Leftovers, AFileTheGameHoldsIsNamed) {
   root.write("src/Data/Maps/m.rvm", "map");
+  root.write("src/Data/a.rvk", "a");
   choices.gamePath = root.subStr("src");
   install();
   ASSERT_TRUE(report.succeeded.load());
   HeldFile held;
   if (!held.hold(gameDir() / "Data/Maps/m.rvm")) GTEST_SKIP() << "this system has no file holds";
   root.write("src/Data/Maps/m.rvm", "updated map");
+  root.write("src/Data/a.rvk", "updated a");
   install();
   expectFailedWith("ERROR: Could not replace \"" + pathToUtf8(root.sub("prefix") / "game" / "Data" / "Maps/m.rvm") +
                    "\": another program (the game?) has it open. Close that program, then run Setup again.");
+  EXPECT_EQ(readFileBytes(gameDir() / "Data/a.rvk"), "a");
+  EXPECT_EQ(removeHalfWrittenFiles(root.sub("prefix")), 0u);
   held.release();
   install();
   EXPECT_TRUE(report.succeeded.load());

@@ -88,8 +88,10 @@ TEST_F(MisbehavingTools, ModUnpackerThatFailsDiesOrStopsHalfway) {
     // that saw its failure put it, the base copy's or the mod's, as the
     // machine's speed has it.
     EXPECT_TRUE(report.progress.load() == 40 || report.progress.load() == 55) << report.progress.load();
-    EXPECT_FALSE(fs::exists(gameDir() / "Data-VA"));  // a broken unpack installs nothing
-    EXPECT_TRUE(fs::exists(gameDir() / "Data/a.rvk"));
+    // A broken unpack installs nothing, the base files staged beside it
+    // neither: none of them is left.
+    EXPECT_FALSE(fs::exists(gameDir() / "Data-VA"));
+    EXPECT_TRUE(fs::is_empty(gameDir() / "Data"));
   }
 }
 

@@ -117,7 +117,7 @@ bool installModLayers(InstallReport& report, InstallRun& run) {
         run.placed.push_back("game/" + relative);
         return run.gameDir / *pathFromUtf8(relative);
       },
-      nullptr, &bar);
+      nullptr, &bar, nullptr, CopyPool::defaultWorkers(), &run.staged);
   if (failure) return failInstall(report, run, *failure);
   run.modInstalled = true;
   return true;

@@ -97,7 +97,7 @@ std::vector<DataArchiveEntry> readPortraitEntries(const fs::path& archive) {
 }
 
 FileResult installPortraitPack(const fs::path& archivePath, const fs::path& portraitFolder,
-                               std::vector<fs::path>* written) {
+                               std::vector<fs::path>* written, StagedFiles* staged) {
   const std::vector<DataArchiveEntry> entries = readPortraitEntries(archivePath);
   if (entries.empty()) return FileResult::Done;
   std::ifstream in(archivePath, std::ios::binary);
@@ -106,7 +106,7 @@ FileResult installPortraitPack(const fs::path& archivePath, const fs::path& port
   for (const DataArchiveEntry& e : entries) {
     const fs::path target = portraitFolder / *pathFromUtf8(e.name);
     std::error_code ec;
-    if (fs::is_regular_file(target, ec)) continue;
+    if (fs::is_regular_file(target, ec) || (staged && staged->find(portraitFolder, e.name))) continue;
     if (createFolders(target.parent_path()) == FileResult::DiskFull) return FileResult::DiskFull;
     // Each portrait appears whole or not at all: a later run keeps what it
     // finds, so a cut-short one would stay cut short.
@@ -125,14 +125,17 @@ FileResult installPortraitPack(const fs::path& archivePath, const fs::path& port
       left -= n;
     }
     if (left > 0 && out.result == FileResult::Done) continue;  // the archive ended early: nothing kept
-    const FileResult committed = out.commit();
+    StagedFile finished;
+    const FileResult committed = staged ? out.finish(finished) : out.commit();
     if (committed == FileResult::DiskFull) return FileResult::DiskFull;
+    if (committed == FileResult::Done && staged) staged->take(finished, target);
     if (committed == FileResult::Done && written) written->push_back(target);
   }
   return FileResult::Done;
 }
 
-std::string buildPortraitTable(const std::string& src, const fs::path& gameDir, int* accepted) {
+std::string buildPortraitTable(const std::string& src, const fs::path& gameDir, int* accepted,
+                               const StagedFiles* staged) {
   const fs::path roots[] = {gameDir / "Data", gameDir / "Data-Torvane",
                             gameDir / "Profiles" / "UserProfile_TKRVA"};
   std::string out = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<QVSPORTRAITSLIST>\n";
@@ -154,7 +157,7 @@ std::string buildPortraitTable(const std::string& src, const fs::path& gameDir, 
     const std::string image = "QVSFaces/BigFaces/" + std::to_string(number) + ".rvi";
     bool found = false;
     for (const fs::path& root : roots) {
-      if (!resolvePathNoCase(root, image).empty()) {
+      if (!(staged ? staged->current(root, image) : resolvePathNoCase(root, image)).empty()) {
         found = true;
         break;
       }
@@ -194,7 +197,7 @@ std::optional<WalkError> describePortraitPack(const fs::path& packageDir, const 
   for (const fs::path& layer : portraitLayers(gameDir)) {
     layers.push_back("game/" + genericUtf8(layer.lexically_relative(gameDir)) + "/");
   }
-  for (const std::string& layer : layers) plan.add(layer + "TableData/QVSPortraits.xml", 0, false, kNewFileNameExtra);
+  for (const std::string& layer : layers) plan.add(layer + "TableData/QVSPortraits.xml", 0);
   return forEachRegularFile(packImages, [&](const fs::path& file, const std::string& relative, bool) {
     const std::uintmax_t size = fs::file_size(file, ec);
     for (const std::string& layer : layers) plan.add(layer + "QVSFaces/" + relative, ec ? 0 : size);
@@ -208,10 +211,10 @@ bool installPortraits(InstallReport& report, InstallRun& run) {
 
   const fs::path& game = run.gameDir;
   const fs::path portraitFolder = game / "Data" / "QVSFaces";
-  const fs::path archive = resolvePathNoCase(game, "Data/Faces.rvk");
-  if (!archive.empty() && resolvePathNoCase(portraitFolder, "BigFaces/200.rvi").empty()) {
+  const fs::path archive = run.staged.current(game, "Data/Faces.rvk");
+  if (!archive.empty() && run.staged.current(portraitFolder, "BigFaces/200.rvi").empty()) {
     std::vector<fs::path> written;
-    if (installPortraitPack(archive, portraitFolder, &written) == FileResult::DiskFull) {
+    if (installPortraitPack(archive, portraitFolder, &written, &run.staged) == FileResult::DiskFull) {
       return failInstall(report, run, diskFullLine(portraitFolder));
     }
     for (const fs::path& file : written) notePlaced(run, file);
@@ -232,7 +235,8 @@ bool installPortraits(InstallReport& report, InstallRun& run) {
     copies.walked(forEachRegularFile(packImages, [&](const fs::path& file, const std::string& relative, bool) {
       const fs::path target = folder / *pathFromUtf8(relative);
       FileFailure why;
-      const FileResult result = copyIntoPlace(file, target, &why);
+      FileResult result = createFolders(target.parent_path());
+      if (result != FileResult::DiskFull) result = run.staged.copy(file, target, &why);
       if (result == FileResult::Done) {
         bar.add(why.copiedBytes);
         notePlaced(run, target);
@@ -246,7 +250,7 @@ bool installPortraits(InstallReport& report, InstallRun& run) {
   const std::string table =
       buildPortraitTable(readTextFile(pack / "QVSPortraits_base.xml") + "\n" +
                              readTextFile(pack / "QVSPortraits_snippet.xml"),
-                         game, &accepted);
+                         game, &accepted, &run.staged);
   // With no block accepted the game's own tables stay: an empty list would
   // take every portrait away.
   if (accepted == 0) return true;
@@ -254,7 +258,7 @@ bool installPortraits(InstallReport& report, InstallRun& run) {
     const fs::path target = layer / "TableData" / "QVSPortraits.xml";
     FileFailure why;
     FileResult written = createFolders(target.parent_path());
-    if (written != FileResult::DiskFull) written = writeFileWhole(target, table, &why);
+    if (written != FileResult::DiskFull) written = run.staged.write(target, table, &why);
     if (!copies.placed(written, target, why)) return failInstall(report, run, *copies.failure);
     notePlaced(run, target);
   }

@@ -26,17 +26,19 @@ std::vector<DataArchiveEntry> readPortraitEntries(const std::filesystem::path& a
 
 // Extracts the selected entries under portraitFolder, never overwriting a
 // file; each one written whole. DiskFull stops it at once. written, when
-// given, gets each file written.
+// given, gets each file written; staged, when given, takes the files until
+// the run's end (a file staged counts as there).
 FileResult installPortraitPack(const std::filesystem::path& archivePath,
                          const std::filesystem::path& portraitFolder,
-                         std::vector<std::filesystem::path>* written = nullptr);
+                         std::vector<std::filesystem::path>* written = nullptr, StagedFiles* staged = nullptr);
 
 // "atoi" as the table sources use it: blanks, a sign, digits.
 long long leadingNumber(const std::string& text, std::size_t from = 0);
 
-// The portrait table built from the two sources; accepted counts the blocks.
+// The portrait table built from the two sources; accepted counts the blocks
+// (those whose image is in gameDir, or staged for it).
 std::string buildPortraitTable(const std::string& sources, const std::filesystem::path& gameDir,
-                               int* accepted = nullptr);
+                               int* accepted = nullptr, const StagedFiles* staged = nullptr);
 
 // Describes the portrait pack's copies (and the tables' paths) into every
 // portrait folder that gameDir holds now.

@@ -207,7 +207,6 @@ RoomAnswer measureRoom(const RoomRequest& r, const std::function<bool()>& keepGo
   const std::optional<fs::path> temp = pathFromUtf8(r.tempDir);
   const bool scratchOnVolume = temp && !r.tempDir.empty() && sameVolume(nearestExisting(*temp), existing);
   WritePlan plan;
-  if (!somethingAt(location / "game" / "Data")) plan.absent.push_back("game/Data");
   describeBase(r, scratchOnVolume, plan, keepGoing);
   describeMod(r, scratchOnVolume, plan, keepGoing);
   const std::optional<fs::path> package = pathFromUtf8(r.packageDir);

@@ -22,11 +22,6 @@ std::size_t nativeLength(const std::string& utf8) {
   return path ? path->native().size() : utf8.size();
 }
 
-bool under(const std::string& target, const std::string& folder) {
-  return target.size() > folder.size() && target.compare(0, folder.size(), folder) == 0 &&
-         target[folder.size()] == '/';
-}
-
 }  // namespace
 
 fs::path absolutePrefix(const fs::path& prefix) {
@@ -43,18 +38,10 @@ SpaceNeed sumWrites(const WritePlan& plan, const fs::path& prefix) {
   need.bytes = plan.unpackedOnVolume;
   const std::size_t prefixLength = prefix.native().size() + 1;
   for (const PlannedWrite& w : plan.writes) {
-    need.longestPath = std::max(need.longestPath, prefixLength + nativeLength(w.target) + w.extraName);
+    need.longestPath = std::max(need.longestPath, prefixLength + nativeLength(w.target) + kNewFileNameExtra);
     if (w.moved) continue;
     need.copyBytes += w.size;
-    std::uintmax_t existing = 0;
-    const bool absent = std::any_of(plan.absent.begin(), plan.absent.end(),
-                                    [&](const std::string& folder) { return under(w.target, folder); });
-    if (!absent && w.size > 0) {
-      std::error_code ec;
-      existing = fs::file_size(prefix / *pathFromUtf8(w.target), ec);
-      if (ec) existing = 0;
-    }
-    if (w.size > existing) need.bytes += w.size - existing;
+    need.bytes += w.size;
   }
   return need;
 }

@@ -14,8 +14,8 @@
 #include "install/install_run.h"
 #include "install/tree_walk.h"
 
-// The characters a NewFile's fresh name adds to its target's name
-// (".~tkr" and a number).
+// The characters a file's fresh name adds to its target's name (".~tkr"
+// and a number): every file is staged under one before it takes its own.
 inline constexpr std::size_t kNewFileNameExtra = 10;
 
 // One file the installation will hold.
@@ -23,7 +23,6 @@ struct PlannedWrite {
   std::string target;      // inside the installation folder, "/" between its parts
   std::uint64_t size = 0;  // its bytes (0 for a file written later, counted by its path only)
   bool moved = false;      // renamed into place on the installation's volume: no new room
-  std::uint8_t extraName = 0;  // characters a whole write adds to its name meanwhile
 };
 
 struct WritePlan {
@@ -31,12 +30,8 @@ struct WritePlan {
   // Bytes unpacked into a scratch folder on the installation's volume
   // before they move into place (or go with the scratch folder).
   std::uint64_t unpackedOnVolume = 0;
-  // Folders inside the installation known not to exist yet ("game/Data"):
-  // nothing of theirs is replaced, and nothing there is looked at.
-  std::vector<std::string> absent;
-
-  void add(std::string target, std::uint64_t size, bool moved = false, std::size_t extraName = 0) {
-    writes.push_back({std::move(target), size, moved, static_cast<std::uint8_t>(extraName)});
+  void add(std::string target, std::uint64_t size, bool moved = false) {
+    writes.push_back({std::move(target), size, moved});
   }
 };
 
@@ -47,7 +42,7 @@ struct SpaceNeed {
 };
 
 // Sums a plan for the installation folder prefix (absolute): a file that
-// replaces one counts only by what it grows.
+// replaces one counts whole, as both lie side by side until the run's end.
 SpaceNeed sumWrites(const WritePlan& plan, const std::filesystem::path& prefix);
 
 // The installation folder, absolute and without "." or "..", for measuring

@@ -104,10 +104,3 @@ inline FileResult createFolders(const std::filesystem::path& folder) {
   return ec && isDiskFullError(ec) ? FileResult::DiskFull : FileResult::Done;
 }
 
-// Creates the parent folders of target and copies file over it; why tells
-// a failure's cause.
-inline FileResult copyIntoPlace(const std::filesystem::path& file, const std::filesystem::path& target,
-                                FileFailure* why = nullptr) {
-  if (createFolders(target.parent_path()) == FileResult::DiskFull) return FileResult::DiskFull;
-  return copyFileReplacing(file, target, why);
-}

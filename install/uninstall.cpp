@@ -9,6 +9,7 @@
 #include "discovery/text_path.h"
 #include "install/engine.h"
 #include "install/half_written.h"
+#include "install/staged_files.h"
 #include "install/install_run.h"
 #include "install/job_report.h"
 #include "install/locations.h"
@@ -260,6 +261,9 @@ bool runUninstall(const UninstallPlan& plan, const std::function<void(const std:
     return false;
   }
   log("Removing Thrask Kovarra Native Port from \"" + prefix + "\"...");
+  // A Setup ended while it renamed its files into place: its renames are
+  // finished first, so that every file listed is the one installed.
+  for (const std::string& line : finishUnfinishedRenames(plan.prefix)) log(line);
   // What a Setup ended midway left half-written is no one's: it goes too,
   // so that its folders can.
   removeHalfWrittenFiles(plan.prefix);

@@ -112,24 +112,30 @@ std::string readTextFile(const fs::path& path) {
   return contents;
 }
 
-void setIniValue(const fs::path& path, const std::string& section, const std::string& key,
-                 const std::string& value) {
+std::optional<std::string> iniTextWithValue(const fs::path& path, const std::string& section, const std::string& key,
+                                            const std::string& value) {
   std::string contents;
   // A file that is there but cannot be read (no permission, a folder) is
   // left alone rather than replaced by one section and key.
-  if (readWhole(path, contents) == ReadResult::Unreadable) return;
+  if (readWhole(path, contents) == ReadResult::Unreadable) return std::nullopt;
   std::vector<std::string> lines = splitIniLines(contents);
   setIniValueInLines(lines, section, key, value);
-
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   std::string text;
   for (const std::string& line : lines) {
     text += line;
     text += "\r\n";
   }
+  return text;
+}
+
+void setIniValue(const fs::path& path, const std::string& section, const std::string& key,
+                 const std::string& value) {
+  const std::optional<std::string> text = iniTextWithValue(path, section, key, value);
+  if (!text) return;
+  std::error_code ec;
+  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
   // The new text goes to a fresh file beside the old one and replaces it
   // only once it is whole: a full disk never leaves the user's file cut
   // short. The file keeps its mode, and a link keeps pointing at it.
-  writeFileWhole(path, text);
+  writeFileWhole(path, *text);
 }

@@ -8,6 +8,7 @@
 // is written back ending in CR LF.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,11 @@
 // whose new text cannot be written whole.
 void setIniValue(const std::filesystem::path& path, const std::string& section,
                  const std::string& key, const std::string& value);
+
+// The text the file at path has with key set; nothing when it exists but
+// cannot be read (it is then left as it is).
+std::optional<std::string> iniTextWithValue(const std::filesystem::path& path, const std::string& section,
+                                            const std::string& key, const std::string& value);
 
 // The same edit on lines in memory, for the writer and its tests.
 void setIniValueInLines(std::vector<std::string>& lines, const std::string& section,

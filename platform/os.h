@@ -118,8 +118,34 @@ bool isFileHeldError(const std::error_code& error);
 // is replaced all the same, as a setup program replaces its own files; one
 // held open by another program is tried again for about two seconds. why,
 // when given, is set on failure.
+// With staged given, the copy is left whole under its fresh name (closed,
+// not renamed) and staged says where it is and which file it is to replace:
+// the caller renames it later with moveStagedFile.
+struct StagedFile {
+  std::filesystem::path temp;    // the whole copy under its fresh name
+  std::filesystem::path target;  // the file it replaces (a link's final target)
+};
 FileResult copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                             FileFailure* why = nullptr);
+                             FileFailure* why = nullptr, StagedFile* staged = nullptr);
+
+// Moves a whole staged file over its target in one step (a read-only target
+// too; one held open for a moment is tried again for about two seconds);
+// error tells a failure's cause.
+bool moveStagedFile(const std::filesystem::path& from, const std::filesystem::path& to, std::error_code& error);
+
+// Brings the data of files already written and closed to the disk, in one
+// batch: on Linux the whole volume that holds folder at once, on Windows
+// each file. False when the system refused.
+bool flushToDisk(const std::filesystem::path& folder, const std::vector<std::filesystem::path>& files);
+
+// Whether another program (the running game) has file open so that it
+// cannot be replaced now (why then says so, as isFileHeldError knows it);
+// never on Linux, where an open file is replaced.
+bool heldOpen(const std::filesystem::path& file, std::error_code& why);
+
+// Ends this process at once, as a power cut or the task manager would (a
+// test's way to stop a run at a chosen moment).
+[[noreturn]] void endProcessAbruptly();
 
 // The path whose volume the free-space check measures: the prefix's root on
 // Windows, the (already created) game folder on Linux.
@@ -180,6 +206,10 @@ struct NewFile {
   // Closes the fresh file and moves it over the target; on any failure the
   // fresh file is removed and the target stays as it was.
   FileResult commit();
+  // Closes the fresh file and leaves it whole under its fresh name, for a
+  // later moveStagedFile; on a failure it is removed. temp is then the
+  // caller's: discard() no longer removes it.
+  FileResult finish(StagedFile& staged);
   // Closes and removes the fresh file, if any is open.
   void discard();
 

@@ -194,7 +194,7 @@ bool isFileHeldError(const std::error_code& error) {
   return errnoValue && error.value() == ETXTBSY;  // a running program's own file
 }
 
-FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why) {
+FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why, StagedFile* staged) {
   const auto failed = [why](int error, bool readingSource) {
     if (why) {
       why->error.assign(error, std::generic_category());
@@ -238,7 +238,7 @@ FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailu
     fresh.discard();
     return failed(error, false);
   }
-  if (fresh.commit() != FileResult::Done) {
+  if ((staged ? fresh.finish(*staged) : fresh.commit()) != FileResult::Done) {
     if (why) *why = {fresh.error, false};
     return fresh.result;
   }
@@ -252,6 +252,30 @@ std::string genericUtf8(const fs::path& path) { return path.native(); }
 
 bool replaceFile(const fs::path& from, const fs::path& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool moveStagedFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+  error.clear();
+  if (::rename(from.c_str(), to.c_str()) == 0) return true;
+  error.assign(errno, std::generic_category());
+  return false;
+}
+
+bool flushToDisk(const fs::path& folder, const std::vector<fs::path>&) {
+  // One syncfs writes out every file of the volume: far quicker than one
+  // fsync per file, which waits for the disk each time.
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = ::syncfs(fd) == 0;
+  ::close(fd);
+  return synced;
+}
+
+bool heldOpen(const fs::path&, std::error_code&) { return false; }
+
+void endProcessAbruptly() {
+  ::raise(SIGKILL);
+  std::_Exit(137);
 }
 
 bool moveFolder(const fs::path& from, const fs::path& to) {
@@ -376,6 +400,29 @@ void NewFile::write(const void* data, std::size_t size) {
     p += n;
     size -= static_cast<std::size_t>(n);
   }
+}
+
+FileResult NewFile::finish(StagedFile& staged) {
+  if (handle < 0) {
+    if (result == FileResult::Done) {
+      result = FileResult::Failed;
+      error = std::make_error_code(std::errc::bad_file_descriptor);
+    }
+    return result;
+  }
+  const int fd = static_cast<int>(handle);
+  handle = -1;
+  if (::close(fd) != 0 && result == FileResult::Done) {
+    error.assign(errno, std::generic_category());
+    result = failedWith(errno);
+  }
+  if (result != FileResult::Done) {
+    ::unlink(temp.c_str());
+  } else {
+    staged = {temp, target};
+  }
+  temp.clear();
+  return result;
 }
 
 FileResult NewFile::commit() {

@@ -296,7 +296,7 @@ DWORD CALLBACK noteCopySize(LARGE_INTEGER total, LARGE_INTEGER, LARGE_INTEGER, L
 
 }  // namespace
 
-FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why) {
+FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why, StagedFile* staged) {
   // The copy goes into a fresh file beside the target, which takes the
   // target's name only once it is whole (a replace in one step): a setup
   // ended at any moment (a power cut, the task manager) leaves the target
@@ -321,6 +321,11 @@ FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailu
   if (!CopyFileExW(from.c_str(), fresh.temp.c_str(), why ? noteCopySize : nullptr, &size, nullptr, 0)) {
     error = GetLastError();
     if (why) why->readingSource = !diskFullCode(error) && sourceUnreadable(from);
+  } else if (staged) {
+    *staged = {fresh.temp, fresh.target};
+    fresh.temp.clear();
+    if (why) why->copiedBytes = size;
+    return FileResult::Done;
   } else if (!moveOverRetrying(fresh.temp, fresh.target, error)) {
     if (why) why->readingSource = false;
   } else {
@@ -344,6 +349,42 @@ std::string genericUtf8(const fs::path& path) {
 bool replaceFile(const fs::path& from, const fs::path& to) {
   DWORD error = 0;
   return moveOver(from, to, error);
+}
+
+bool moveStagedFile(const fs::path& from, const fs::path& to, std::error_code& error) {
+  error.clear();
+  DWORD code = 0;
+  if (moveOverRetrying(from, to, code)) return true;
+  error.assign(static_cast<int>(code), std::system_category());
+  return false;
+}
+
+bool flushToDisk(const fs::path&, const std::vector<fs::path>& files) {
+  // Without the rights to flush a whole volume each file is flushed; the
+  // data is mostly written by now, so each flush waits little.
+  bool flushed = true;
+  for (const fs::path& file : files) {
+    const HANDLE h = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      flushed = false;
+      continue;
+    }
+    if (!FlushFileBuffers(h)) flushed = false;
+    CloseHandle(h);
+  }
+  return flushed;
+}
+
+bool heldOpen(const fs::path& file, std::error_code& why) {
+  if (!heldByAnotherProgram(file)) return false;
+  why.assign(ERROR_SHARING_VIOLATION, std::system_category());
+  return true;
+}
+
+void endProcessAbruptly() {
+  TerminateProcess(GetCurrentProcess(), 137);
+  std::_Exit(137);
 }
 
 bool moveFolder(const fs::path& from, const fs::path& to) {
@@ -452,6 +493,34 @@ void NewFile::write(const void* data, std::size_t size) {
     p += written;
     size -= written;
   }
+}
+
+FileResult NewFile::finish(StagedFile& staged) {
+  if (handle == -1) {
+    if (result == FileResult::Done) {
+      result = FileResult::Failed;
+      error.assign(ERROR_INVALID_HANDLE, std::system_category());
+    }
+    return result;
+  }
+  const HANDLE h = reinterpret_cast<HANDLE>(handle);
+  handle = -1;
+  if (!CloseHandle(h) && result == FileResult::Done) {
+    const DWORD code = GetLastError();
+    error.assign(static_cast<int>(code), std::system_category());
+    result = failedWith(code);
+  }
+  // The attributes kept go with the file when it is renamed.
+  if (result == FileResult::Done && keepMode && (keptMode & kKeptAttributes) != FILE_ATTRIBUTE_ARCHIVE) {
+    SetFileAttributesW(temp.c_str(), keptMode & kKeptAttributes);
+  }
+  if (result != FileResult::Done) {
+    DeleteFileW(temp.c_str());
+  } else {
+    staged = {temp, target};
+  }
+  temp.clear();
+  return result;
 }
 
 FileResult NewFile::commit() {

@@ -1,0 +1,258 @@
+#include "install/staged_files.h"
+
+#include <atomic>
+#include <system_error>
+#include <utility>
+
+#include "discovery/text_path.h"
+#include "platform/ini_file.h"
+#include "platform/resolve_path.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string keyOf(const fs::path& path) { return genericUtf8(path.lexically_normal()); }
+
+void removeFresh(const StagedFiles::Entry& entry) {
+  std::error_code ec;
+  fs::remove(entry.from, ec);
+}
+
+}  // namespace
+
+void StagedFiles::add(Entry entry) {
+  std::string key = keyOf(entry.named);
+  std::string lowered = toLowerAscii(key);
+  std::lock_guard<std::mutex> lock(mutex);
+  // A target staged again (a mod file over a base file, an INI file set
+  // twice) keeps only its latest content.
+  if (const auto it = byName.find(key); it != byName.end()) {
+    removeFresh(entries[it->second]);
+    entries[it->second] = std::move(entry);
+    byLowered[std::move(lowered)] = it->second;
+    return;
+  }
+  entries.push_back(std::move(entry));
+  byName.emplace(std::move(key), entries.size() - 1);
+  byLowered[std::move(lowered)] = entries.size() - 1;
+}
+
+bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    fs::path fresh = to;
+    fresh += kNewFileMark + std::to_string(counter++);
+    // A rename that never replaces (files move as folders do): a name
+    // taken is passed over.
+    if (moveFolder(from, fresh)) {
+      add({std::move(fresh), to, to});
+      return true;
+    }
+    std::error_code ec;
+    if (!fs::exists(fs::symlink_status(fresh, ec))) return false;
+  }
+  return false;
+}
+
+void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
+  add({file.temp, file.target, wanted});
+}
+
+FileResult StagedFiles::copy(const fs::path& from, const fs::path& to, FileFailure* why) {
+  StagedFile file;
+  const FileResult result = copyFileReplacing(from, to, why, &file);
+  if (result == FileResult::Done) take(file, to);
+  return result;
+}
+
+FileResult StagedFiles::write(const fs::path& to, std::string_view bytes, FileFailure* why) {
+  NewFile file;
+  StagedFile finished;
+  if (file.open(to)) {
+    file.write(bytes.data(), bytes.size());
+    if (file.finish(finished) == FileResult::Done) take(finished, to);
+  }
+  if (why) why->error = file.error;
+  return file.result;
+}
+
+std::optional<StagedFiles::Entry> StagedFiles::find(const fs::path& folder, std::string_view relative) const {
+  const fs::path wanted = folder / pathFromUtf8(relative).value_or(fs::path(std::string(relative)));
+  const std::string key = keyOf(wanted);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const auto it = byName.find(key); it != byName.end()) return entries[it->second];
+  if (const auto it = byLowered.find(toLowerAscii(key)); it != byLowered.end()) return entries[it->second];
+  return std::nullopt;
+}
+
+fs::path StagedFiles::current(const fs::path& folder, std::string_view relative) const {
+  if (const std::optional<Entry> entry = find(folder, relative)) return entry->from;
+  return resolvePathNoCase(folder, relative);
+}
+
+void StagedFiles::discard() {
+  std::lock_guard<std::mutex> lock(mutex);
+  for (const Entry& entry : entries) removeFresh(entry);
+  entries.clear();
+  byName.clear();
+  byLowered.clear();
+}
+
+std::size_t StagedFiles::size() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return entries.size();
+}
+
+namespace {
+
+constexpr std::string_view kJournalHeading = "TKR Setup: files being renamed into this folder";
+
+// A path in the journal: relative to the installation when inside it (the
+// folder may be moved before the next start), else whole; "%" and line
+// breaks escaped.
+std::string journalLine(const fs::path& path, const fs::path& prefix) {
+  const fs::path relative = path.lexically_relative(prefix);
+  const bool inside = !relative.empty() && *relative.begin() != "..";
+  std::string text = inside ? "R " + genericUtf8(relative) : "A " + pathToUtf8(path);
+  std::string line;
+  for (char c : text) {
+    if (c == '%') line += "%25";
+    else if (c == '\n') line += "%0A";
+    else if (c == '\r') line += "%0D";
+    else line += c;
+  }
+  return line + "\n";
+}
+
+std::optional<fs::path> journalPath(std::string_view line, const fs::path& prefix) {
+  if (line.size() < 3 || (line[0] != 'R' && line[0] != 'A') || line[1] != ' ') return std::nullopt;
+  std::string text;
+  for (std::size_t i = 2; i < line.size(); ++i) {
+    const std::string_view escape = line.substr(i, 3);
+    const char decoded = escape == "%25" ? '%' : escape == "%0A" ? '\n' : escape == "%0D" ? '\r' : 0;
+    if (decoded != 0) i += 2;
+    text += decoded != 0 ? decoded : line[i];
+  }
+  const std::optional<fs::path> path = pathFromUtf8(text);
+  if (!path || path->empty()) return std::nullopt;
+  if (line[0] == 'R') return prefix / *path;
+  return path->is_absolute() ? path : std::nullopt;
+}
+
+}  // namespace
+
+CommitResult commitStagedFiles(StagedFiles& staged, const fs::path& prefix,
+                               const std::function<void(std::size_t)>& afterRename) {
+  CommitResult result;
+  std::vector<StagedFiles::Entry> entries;
+  {
+    // The list is the commit's own from here: nothing staged is removed
+    // behind it.
+    entries = std::move(staged.entries);
+    staged.discard();
+  }
+  if (entries.empty()) return result;
+  const auto abandon = [&] {
+    for (const StagedFiles::Entry& entry : entries) removeFresh(entry);
+  };
+  // The running game holds its files: it is named before anything is
+  // renamed, so that a game left open never meets half an update.
+  for (const StagedFiles::Entry& entry : entries) {
+    if (heldOpen(entry.to, result.error)) {
+      result.failedTarget = entry.to;
+      abandon();
+      return result;
+    }
+  }
+  std::string text = std::string(kJournalHeading) + "\n";
+  std::vector<fs::path> written;
+  written.reserve(entries.size() + 1);
+  for (const StagedFiles::Entry& entry : entries) {
+    text += journalLine(entry.from, prefix);
+    text += journalLine(entry.to, prefix);
+    written.push_back(entry.from);
+  }
+  // The journal and every staged file reach the disk before the first
+  // rename: a power cut then finds each file whole, old or new.
+  const fs::path journal = prefix / kJournalName;
+  NewFile file;
+  StagedFile journalStaged;
+  if (file.open(journal)) {
+    file.write(text.data(), text.size());
+    file.finish(journalStaged);
+  }
+  if (file.result != FileResult::Done) {
+    result.failedTarget = journal;
+    result.error = file.error;
+    abandon();
+    return result;
+  }
+  written.push_back(journalStaged.temp);
+  flushToDisk(prefix, written);
+  std::error_code error;
+  if (!moveStagedFile(journalStaged.temp, journal, error)) {
+    std::error_code ec;
+    fs::remove(journalStaged.temp, ec);
+    result.failedTarget = journal;
+    result.error = error;
+    abandon();
+    return result;
+  }
+  // Every rename is made, whatever one of them met: a file that could not
+  // be replaced keeps its old bytes, the others get their new ones.
+  for (const StagedFiles::Entry& entry : entries) {
+    if (moveStagedFile(entry.from, entry.to, error)) {
+      ++result.renamed;
+      if (afterRename) afterRename(result.renamed);
+      continue;
+    }
+    removeFresh(entry);
+    if (!result.failedTarget) {
+      result.failedTarget = entry.to;
+      result.error = error;
+    }
+  }
+  flushToDisk(prefix, {});
+  std::error_code ec;
+  fs::remove(journal, ec);
+  return result;
+}
+
+std::vector<std::string> finishUnfinishedRenames(const fs::path& prefix) {
+  std::vector<std::string> lines;
+  const fs::path journal = prefix / kJournalName;
+  std::error_code ec;
+  if (!fs::is_regular_file(journal, ec)) return lines;
+  const std::string text = readTextFile(journal);
+  std::size_t finished = 0;
+  std::optional<fs::path> from;
+  // The heading line is passed over: it is no path.
+  for (std::size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size();) {
+    const std::size_t end = text.find('\n', at + 1);
+    const std::string_view line = std::string_view(text).substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    at = end;
+    const std::optional<fs::path> path = journalPath(line, prefix);
+    if (!path) continue;
+    if (!from) {
+      from = path;
+      continue;
+    }
+    // A file no longer there was renamed before the run ended.
+    if (fs::exists(fs::symlink_status(*from, ec))) {
+      std::error_code error;
+      if (moveStagedFile(*from, *path, error)) {
+        ++finished;
+      } else {
+        lines.push_back("Could not finish replacing \"" + pathToUtf8(*path) + "\" (" + error.message() +
+                        "): run Setup again to repair the installation.");
+      }
+    }
+    from.reset();
+  }
+  flushToDisk(prefix, {});
+  fs::remove(journal, ec);
+  lines.insert(lines.begin(), "Finished the installation that a Setup ended midway left in \"" + pathToUtf8(prefix) +
+                                  "\": " + std::to_string(finished) + " file(s) renamed into place.");
+  return lines;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The files of one run, staged: each new file lies whole beside its target
+// under a fresh name (one unpacked on the installation's volume is moved
+// there, not copied) until the run's end. Then
+// they are flushed to the disk in one batch and renamed over their targets
+// together, with a journal in the installation that lists the renames, so
+// that a run ended at any moment leaves every file with its old bytes or
+// its new ones, and the next start of Setup finishes what a run ended
+// during the renames began.
+
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/os.h"
+
+// The journal's name inside the installation folder.
+inline constexpr const char* kJournalName = "setup-renames.txt";
+
+struct StagedFiles {
+  struct Entry {
+    std::filesystem::path from;  // the new content, whole, under a fresh name
+    std::filesystem::path to;    // the file it becomes (a link's final target)
+    std::filesystem::path named; // the path the run named it by
+  };
+
+  // Moves an unpacked file beside to under a fresh name; false when it
+  // cannot be moved there (another volume): it is then copied.
+  bool adopt(const std::filesystem::path& from, const std::filesystem::path& to);
+  // Copies from into a fresh file beside to (as copyFileReplacing does),
+  // staged for to.
+  FileResult copy(const std::filesystem::path& from, const std::filesystem::path& to, FileFailure* why = nullptr);
+  // The whole of bytes as to's new content, staged.
+  FileResult write(const std::filesystem::path& to, std::string_view bytes, FileFailure* why = nullptr);
+  // Takes a NewFile's finished file for its target.
+  void take(const StagedFile& file, const std::filesystem::path& wanted);
+
+  // The file staged for folder/relative (its name matched without regard
+  // to letter case), or nothing.
+  std::optional<Entry> find(const std::filesystem::path& folder, std::string_view relative) const;
+  // What holds the content of folder/relative for this run: the file staged
+  // for it, else the one there (letter case as resolvePathNoCase); empty
+  // when neither is.
+  std::filesystem::path current(const std::filesystem::path& folder, std::string_view relative) const;
+
+  // Removes every file staged and forgets them all.
+  void discard();
+  std::size_t size() const;
+
+  // What renames are left, in order (the same target keeps its latest).
+  std::vector<Entry> entries;
+
+ private:
+  void add(Entry entry);
+  mutable std::mutex mutex;
+  std::unordered_map<std::string, std::size_t> byName;     // the target as named
+  std::unordered_map<std::string, std::size_t> byLowered;  // the same, lower-cased
+};
+
+// What ended a commit: the first file that could not be replaced (held
+// open, refused) and why; the others were renamed all the same.
+struct CommitResult {
+  std::optional<std::filesystem::path> failedTarget;
+  std::error_code error;
+  std::size_t renamed = 0;
+};
+
+// Renames the staged files over their targets in the installation at
+// prefix: a target another program holds open is named before anything is
+// renamed (nothing then is), the files are flushed, the journal written,
+// every rename made, the journal removed. afterRename, when set, is told
+// the count after each rename (a test's hook).
+CommitResult commitStagedFiles(StagedFiles& staged, const std::filesystem::path& prefix,
+                               const std::function<void(std::size_t)>& afterRename = {});
+
+// Finishes the renames a run that ended during them left in the journal of
+// the installation at prefix (those whose file is still there), and
+// removes the journal; the lines that say so for the log, none when there
+// was no journal.
+std::vector<std::string> finishUnfinishedRenames(const std::filesystem::path& prefix);

@@ -1,0 +1,84 @@
+// Staged files take their targets' names together at the end, and a
+// commit that ended midway is finished from its journal.
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "install/staged_files.h"
+#include "tests/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(StagedFiles, RenamedTogetherAtTheEndAndFinishedFromTheJournal) {
+  TempDir t;
+  const fs::path prefix = t.path;
+  t.write("game/old.rvk", "old");
+  t.write("src/new.rvk", "new");
+  // Names a journal line must carry whole (Windows allows neither "\n" nor "\r").
+#ifdef _WIN32
+  const std::string odd = "50% off #1.rvk";
+#else
+  const std::string odd = "50% off\n#1\r.rvk";
+#endif
+  const auto stage = [&](StagedFiles& staged, const std::string& text) {
+    ASSERT_EQ(staged.copy(t.sub("src/new.rvk"), t.sub("game/old.rvk")), FileResult::Done);
+    ASSERT_EQ(staged.write(t.sub("game/Tkr.ini"), "first"), FileResult::Done);
+    ASSERT_EQ(staged.write(t.sub("game/Tkr.ini"), text), FileResult::Done);  // the latest is kept
+    ASSERT_EQ(staged.write(t.sub("game") / *pathFromUtf8(odd), text), FileResult::Done);
+  };
+  StagedFiles staged;
+  stage(staged, "ini 1");
+  // Nothing is in place before the commit; a lookup sees what is staged.
+  EXPECT_EQ(readFileBytes(t.sub("game/old.rvk")), "old");
+  EXPECT_FALSE(fs::exists(t.sub("game/Tkr.ini")));
+  EXPECT_EQ(staged.size(), 3u);
+  EXPECT_EQ(readFileBytes(staged.current(t.sub("game"), "TKR.INI")), "ini 1");
+  EXPECT_EQ(staged.current(t.sub("game"), "old.RVK"), staged.find(t.sub("game"), "old.rvk")->from);
+
+  CommitResult done = commitStagedFiles(staged, prefix);
+  EXPECT_FALSE(done.failedTarget);
+  EXPECT_EQ(done.renamed, 3u);
+  EXPECT_EQ(readFileBytes(t.sub("game/old.rvk")), "new");
+  EXPECT_EQ(readFileBytes(t.sub("game/Tkr.ini")), "ini 1");
+  EXPECT_EQ(readFileBytes(t.sub("game") / *pathFromUtf8(odd)), "ini 1");
+  EXPECT_FALSE(fs::exists(prefix / kJournalName));
+  EXPECT_TRUE(finishUnfinishedRenames(prefix).empty());  // no journal: nothing said
+
+  // Ended after the first rename (as by a power cut): the journal finishes
+  // the rest, in any later start, once.
+  StagedFiles again;
+  stage(again, "ini 2");
+  t.write("src/new.rvk", "newer");
+  ASSERT_EQ(again.copy(t.sub("src/new.rvk"), t.sub("game/old.rvk")), FileResult::Done);
+  EXPECT_THROW(commitStagedFiles(again, prefix, [](std::size_t n) {
+                 if (n == 1) throw std::runtime_error("ended");
+               }),
+               std::runtime_error);
+  ASSERT_TRUE(fs::exists(prefix / kJournalName));
+  EXPECT_EQ(readFileBytes(t.sub("game/old.rvk")), "newer");
+  EXPECT_EQ(readFileBytes(t.sub("game/Tkr.ini")), "ini 1");
+  const std::vector<std::string> lines = finishUnfinishedRenames(prefix);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "Finished the installation that a Setup ended midway left in \"" + pathToUtf8(prefix) +
+                          "\": 2 file(s) renamed into place.");
+  EXPECT_EQ(readFileBytes(t.sub("game/Tkr.ini")), "ini 2");
+  EXPECT_EQ(readFileBytes(t.sub("game") / *pathFromUtf8(odd)), "ini 2");
+  EXPECT_FALSE(fs::exists(prefix / kJournalName));
+  std::size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(t.sub("game"))) files += e.is_regular_file();
+  EXPECT_EQ(files, 3u);  // nothing staged is left
+
+  // A run that fails before its commit leaves nothing of what it staged.
+  StagedFiles dropped;
+  stage(dropped, "ini 3");
+  dropped.discard();
+  EXPECT_EQ(readFileBytes(t.sub("game/Tkr.ini")), "ini 2");
+  files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(t.sub("game"))) files += e.is_regular_file();
+  EXPECT_EQ(files, 3u);
+}
+
+}  // namespace
