@@ -133,6 +133,7 @@ bool loggedStep(InstallReport& report, InstallRun& run, std::string_view name, S
 // renames.
 bool commitRun(InstallReport& report, InstallRun& run) {
   if (run.shouldStop()) return failInstall(report, run, run.stopLine());
+  if (const std::optional<std::string> error = stageRecord(run)) return failInstall(report, run, *error);
   std::function<void(std::size_t)> hook;
   if (const std::optional<std::string> end = envValue("TKR_SETUP_END_AFTER_RENAMES")) {
     const std::size_t at = std::strtoull(end->c_str(), nullptr, 10);

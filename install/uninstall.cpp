@@ -115,6 +115,48 @@ InstallRecord parseRecord(const std::string& text) {
   return record;
 }
 
+namespace {
+
+// What earlier installs listed and is still there (or staged to be) stays
+// listed, with what this run placed. The names are viewed where they lie,
+// sorted and counted once: a game of 100,000 files is not copied again
+// for this.
+void mergeRecord(const InstallRun& run, const InstallRecord& earlier, std::vector<std::string_view>& files,
+                 std::vector<std::string_view>& shortcuts) {
+  files.reserve(earlier.files.size() + run.placed.size());
+  for (const std::string& file : earlier.files) {
+    const std::optional<fs::path> path = insidePath(run.prefixDir, file);
+    if (path && present(*path)) files.push_back(file);
+  }
+  files.insert(files.end(), run.placed.begin(), run.placed.end());
+  for (const std::string& shortcut : earlier.shortcuts) {
+    const std::optional<fs::path> path = pathFromUtf8(shortcut);
+    if (path && present(*path)) shortcuts.push_back(shortcut);
+  }
+  shortcuts.insert(shortcuts.end(), run.shortcuts.begin(), run.shortcuts.end());
+  for (std::vector<std::string_view>* list : {&files, &shortcuts}) {
+    std::sort(list->begin(), list->end());
+    list->erase(std::unique(list->begin(), list->end()), list->end());
+  }
+}
+
+}  // namespace
+
+std::optional<std::string> stageRecord(InstallRun& run) {
+  const fs::path folder = run.prefixDir / kUninstallFolder;
+  if (createFolders(folder) == FileResult::DiskFull) return diskFullLine(folder);
+  const fs::path record = recordPath(run.prefixDir);
+  const InstallRecord earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
+  const std::size_t placed = run.placed.size();
+  notePlaced(run, record);
+  std::vector<std::string_view> files, shortcuts;
+  mergeRecord(run, earlier, files, shortcuts);
+  FileFailure why;
+  const FileResult written = run.staged.write(record, recordText(files, shortcuts), &why);
+  run.placed.resize(placed);  // noted again when the record is written at the end
+  return fileResultLine(written, record, why);
+}
+
 bool registerInstallation(InstallReport& report, InstallRun& run) {
   const fs::path folder = run.prefixDir / kUninstallFolder;
   if (createFolders(folder) == FileResult::DiskFull) return failInstall(report, run, diskFullLine(folder));
@@ -143,27 +185,9 @@ bool registerInstallation(InstallReport& report, InstallRun& run) {
   }
   notePlaced(run, record);
 
-  // What earlier installs listed and is still there stays listed. The
-  // names are viewed where they lie, sorted and counted once: a game of
-  // 100,000 files is not copied again for this.
   const InstallRecord earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
   std::vector<std::string_view> files, shortcuts;
-  files.reserve(earlier.files.size() + run.placed.size());
-  for (const std::string& file : earlier.files) {
-    const std::optional<fs::path> path = insidePath(run.prefixDir, file);
-    if (path && present(*path)) files.push_back(file);
-  }
-  files.insert(files.end(), run.placed.begin(), run.placed.end());
-  for (const std::string& shortcut : earlier.shortcuts) {
-    const std::optional<fs::path> path = pathFromUtf8(shortcut);
-    if (path && present(*path)) shortcuts.push_back(shortcut);
-  }
-  shortcuts.insert(shortcuts.end(), run.shortcuts.begin(), run.shortcuts.end());
-  for (std::vector<std::string_view>* list : {&files, &shortcuts}) {
-    std::sort(list->begin(), list->end());
-    list->erase(std::unique(list->begin(), list->end()), list->end());
-  }
-
+  mergeRecord(run, earlier, files, shortcuts);
   FileFailure why;
   const FileResult written = writeFileWhole(record, recordText(files, shortcuts), &why);
   if (const std::optional<std::string> line = fileResultLine(written, record, why)) {
@@ -247,7 +271,17 @@ UninstallPlan planUninstall(const fs::path& prefix) {
   return plan;
 }
 
-bool runUninstall(const UninstallPlan& plan, const std::function<void(const std::string&)>& log) {
+bool runUninstall(const UninstallPlan& planned, const std::function<void(const std::string&)>& log) {
+  // A Setup ended while it renamed its files into place: its renames are
+  // finished first, and the record they brought is the one read.
+  std::vector<std::string> finished;
+  {
+    InstallLock lock;
+    if (lock.acquire(planned.prefix)) finished = finishUnfinishedRenames(planned.prefix);
+  }
+  for (const std::string& line : finished) log(line);
+  const UninstallPlan replanned = finished.empty() ? UninstallPlan{} : planUninstall(planned.prefix);
+  const UninstallPlan& plan = finished.empty() ? planned : replanned;
   if (plan.refusal) {
     log(*plan.refusal);
     return false;
@@ -261,9 +295,6 @@ bool runUninstall(const UninstallPlan& plan, const std::function<void(const std:
     return false;
   }
   log("Removing Thrask Kovarra Native Port from \"" + prefix + "\"...");
-  // A Setup ended while it renamed its files into place: its renames are
-  // finished first, so that every file listed is the one installed.
-  for (const std::string& line : finishUnfinishedRenames(plan.prefix)) log(line);
   // What a Setup ended midway left half-written is no one's: it goes too,
   // so that its folders can.
   removeHalfWrittenFiles(plan.prefix);

@@ -27,6 +27,11 @@ struct InstallRecord {
 std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts);
 InstallRecord parseRecord(const std::string& text);
 
+// The record as it will be once the staged files are in place, staged
+// with them, so that a run ended during its renames leaves a record of
+// every file it placed; the ERROR line when it cannot be written.
+std::optional<std::string> stageRecord(InstallRun& run);
+
 // The last step of a successful install: the uninstaller copied into the
 // installation, the record (what earlier installs listed and is still
 // there, and what this run placed) written whole, and the system's entry.
