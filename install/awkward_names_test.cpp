@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "install/space_plan.h"
 #include "platform/ini_file.h"
 #include "platform/resolve_path.h"
 #include "tests/install_fixture.h"
@@ -58,9 +59,11 @@ TEST_F(AwkwardNames, SpecialCharactersInEveryPath) {
   EXPECT_FALSE(fs::exists(workDir()));
 }
 
-TEST_F(AwkwardNames, PathsOf250AndOver260Characters) {
+TEST_F(AwkwardNames, PathsOf249AndOver260Characters) {
+  // Each file first lies beside its target under a name up to
+  // kNewFileNameExtra characters longer: 249 is the longest that fits.
   const std::string file = "/game/Data/Maps/m.rvm";
-  for (const std::size_t length : {250u, 300u}) {
+  for (const std::size_t length : {249u, 300u}) {
     SCOPED_TRACE(length);
     // A folder name that brings the installed map file to exactly length.
     const std::size_t base = pathToUtf8(root.path).size() + 1 + std::string("/prefix").size() + file.size();
@@ -76,7 +79,7 @@ TEST_F(AwkwardNames, PathsOf250AndOver260Characters) {
     install();
     EXPECT_FALSE(fs::exists(workDir()));
     EXPECT_FALSE(report.running.load());
-    if (length < 260 || !installPathLimit()) {
+    if (length + kNewFileNameExtra < 260 || !installPathLimit()) {
       EXPECT_TRUE(report.succeeded.load()) << output;
       EXPECT_EQ(readTextFile(target), "map");
     } else {
@@ -84,7 +87,7 @@ TEST_F(AwkwardNames, PathsOf250AndOver260Characters) {
       // copies anything, rather than blaming the engine afterwards.
       EXPECT_EQ(lastLine().rfind("ERROR: The installation folder's path \"" + pathToUtf8(prefix(folder)) +
                                      "\" is too long: the game's files would pass Windows' limit of 260 "
-                                     "characters by " + std::to_string(length - 259) + ".", 0),
+                                     "characters by " + std::to_string(length + kNewFileNameExtra - 259) + ".", 0),
                 0u) << lastLine();
       EXPECT_FALSE(fs::exists(target));
     }

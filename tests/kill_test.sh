@@ -108,8 +108,8 @@ while IFS='|' read -r road how; do
     setup "$name-next.log" $(args $version); wait "$pid"; rc=$?
     data="$out/src-v$version/Data"; [ "$road" = installer ] && data="$out/from-installer/app/Data"
     check "$name next" "[ $rc -eq 0 ] && check_complete '$prefix' '$data' '$out/mod-v$version/Vestrova' pkg"
-    check "$name next" "[ -z \"\$(find '$prefix' -name '*.~tkr[0-9]*')\" ] && [ -z \"\$(ls -A '$temp' | grep '^tkr-win64-work-')\" ]"
-    check "$name next" "[ ! -e '$prefix/setup-renames.txt' ]"
+    check "$name next: staged" "[ -z \"\$(find '$prefix' -name '*.~tkr[0-9]*')\" ] && [ ! -e '$prefix/setup-renames.txt' ]"
+    check "$name next: scratch" "[ -z \"\$(ls -A '$temp' | grep '^tkr-win64-work-')\" ]"
   done
 done <<'ROWS'
 folder|over
