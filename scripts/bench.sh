@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# bench.sh [RUNS [real-installer|goals|parallel|frames]]: the measurements of
+# bench.sh [RUNS [real-installer|goals|parallel|frames|crash-safe]]: the measurements of
 # docs/PERFORMANCE.md and the large-folder figures of docs/RELIABILITY.md,
 # side by side in one run, printed as Markdown. RUNS (default 5)
 # alternating runs of each pair; medians. With "real-installer", only the
 # install from the real installer; with "goals", only the cases of the goal
 # table, which every run prints last; with "parallel", only the cases of
 # several programs at once (the real installers of tests/data); with
-# "frames", only the frame loop. TKR_BENCH_EXE measures another build of
-# tkr-setup (one built before a change) with the same data.
+# "frames", only the frame loop; with "crash-safe", this build against
+# TKR_BENCH_REF_EXE (one from before the files were staged), install and
+# sync timed together. TKR_BENCH_EXE measures another build of tkr-setup
+# (one built before a change) with the same data.
 # Needs about 4 GiB of disk under build/bench. Not a test: numbers only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -273,6 +275,55 @@ cp_once() { rm -rf "$1"; mkdir -p "$1"; cp -r "$game/Data" "$1/Data" && cp -r "$
 export -f install_once cp_once; export game mod pkg exe
 if [ "$mode" = parallel ]; then
   parallel_cases
+  print_goals
+  exit 0
+fi
+
+crash_safe() {
+  # --- Crash-safe writes: this build against TKR_BENCH_REF_EXE (one built
+  # before the files were staged and flushed), each install followed by
+  # sync and timed with it, from a cold cache where one can be dropped;
+  # alternating pairs. A fresh install and a reinstall over a complete one
+  # of the game folder with the mod, and the real installer mid-nonsolid.
+  local ref=${TKR_BENCH_REF_EXE:?set TKR_BENCH_REF_EXE to a build from before}
+  local nonsolid; nonsolid=$(ls "$PWD"/tests/data/real-installers/mid-nonsolid-6.0.5/*.exe)
+  export ref nonsolid b
+  cold() { sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || true; }
+  run_with() {  # EXE PREFIX GAME [MOD]
+    env TKR_SETUP_AUTORUN=1 TKR_SETUP_GOG_PATH="$3" TKR_SETUP_MOD_PATH="${4:-}" TKR_SETUP_PREFIX="$2" TKR_PKG_DIR="$pkg" "$1" > /dev/null && sync
+  }
+  export -f cold run_with
+  local rows=() name setup_a setup_b
+  while IFS='|' read -r name setup_a; do
+    : > "$b/cs-new.t"; : > "$b/cs-ref.t"
+    for _ in $(seq 1 "$runs"); do
+      for which in new ref; do
+        exe_now=$exe; [ "$which" = ref ] && exe_now=$ref
+        export exe_now
+        bash -c "$setup_a"; cold
+        timed "$b/cs-$which.t" bash -c 'case "$0" in
+          fresh) run_with "$exe_now" "$b/cs" "$game" "$b/mod" ;;
+          over) run_with "$exe_now" "$b/cs" "$game" "$b/mod" ;;
+          installer) run_with "$exe_now" "$b/cs" "$nonsolid" ;; esac' "$name"
+      done
+    done
+    local tn tr; tn=$(awk '{print $1}' "$b/cs-new.t" | median); tr=$(awk '{print $1}' "$b/cs-ref.t" | median)
+    rows+=("| $name | $tn | $tr | $(ratio "$tn" "$tr") |")
+    goal "crash-safe writes, $name: this build / the build before" "$(ratio "$tn" "$tr")×" "≤ 1.10×"
+  done <<'ROWS'
+fresh|rm -rf "$b/cs"
+over|rm -rf "$b/cs"; run_with "$exe_now" "$b/cs" "$game" "$b/mod"
+installer|rm -rf "$b/cs"
+ROWS
+  echo "## Crash-safe writes ($data_mib MiB game folder with the mod of $mod_files files, and mid-nonsolid-6.0.5; install + sync, cold cache; medians of $runs alternating pairs; filesystem $(stat -f -c %T "$b"))"
+  echo
+  echo "| case | this build s | the build before s | ratio |"
+  echo "|---|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+  echo
+}
+if [ "$mode" = crash-safe ]; then
+  crash_safe
   print_goals
   exit 0
 fi
