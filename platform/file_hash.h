@@ -1,0 +1,31 @@
+#pragma once
+// SHA-1, the checksum GOG's installers keep for each file, from the
+// system's own library: OpenSSL's libcrypto on Linux, CNG (BCrypt) on
+// Windows.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+struct Sha1 {
+  void* state = nullptr;  // the library's own
+
+  Sha1();
+  Sha1(const Sha1&) = delete;
+  Sha1& operator=(const Sha1&) = delete;
+  ~Sha1();
+
+  void update(const void* data, std::size_t size);
+  // The digest as 40 lower-case hex digits; the state is spent.
+  std::string hexDigest();
+};
+
+// A file's size and SHA-1, read through once; nothing when it cannot be
+// read whole.
+struct FileSum {
+  std::uint64_t size = 0;
+  std::string sha1;
+};
+std::optional<FileSum> sumFile(const std::filesystem::path& file);
