@@ -50,7 +50,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
     return o;
   }
 
-  bool install = false, help = false, version = false;
+  bool install = false, help = false, version = false, verify = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> inlineValue;
@@ -89,6 +89,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
       flag(version);
     } else if (name == "--install") {
       flag(install);
+    } else if (name == "--verify") {
+      flag(verify);
     } else if (name == "--game") {
       o.game = value("a path (the GOG installer .exe or the game folder)");
     } else if (name == "--mod") {
@@ -114,6 +116,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
       flag(o.noShortcuts);
     } else if (!name.empty() && (name[0] == '-' || (name[0] == '/' && name.find_first_of("/\\", 1) == std::string::npos))) {
       o.error = refusal("unknown option \"" + name + "\"");
+    } else if (verify && o.verifyFolder.empty()) {
+      o.verifyFolder = name;  // --verify FOLDER
     } else {
       o.error = refusal("unexpected argument \"" + name + "\"");
     }
@@ -123,12 +127,18 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
     o.error = refusal("--mod and --no-mod cannot go together");
     return o;
   }
+  if (verify && (install || o.game || o.mod || o.noMod || o.dir || o.language || o.noCoop || o.adult || o.noShortcuts)) {
+    o.error = refusal("--verify takes only a folder and --log");
+    return o;
+  }
   if (help) {
     o.action = CommandOptions::Action::Help;
   } else if (version) {
     o.action = CommandOptions::Action::Version;
   } else if (install) {
     o.action = CommandOptions::Action::Install;
+  } else if (verify) {
+    o.action = CommandOptions::Action::Verify;
   }
   return o;
 }
@@ -149,6 +159,8 @@ std::string usageText() {
          "  --no-shortcuts        make no desktop or Start Menu shortcuts\n"
          "  --log FILE            write the install log to FILE (default: TKR-Setup-<date>-<time>.log in the temp folder)\n"
          "  --uninstall [/S] [FOLDER]  remove the installation in FOLDER (/S: without a window)\n"
+         "  --verify [FOLDER]     check every installed file against its recorded size and checksum\n"
+         "                        (default: the installation Setup finds; exit code 0: whole, 1: not)\n"
          "  --version             print the version and exit\n"
          "  -h, --help, /?        print this help and exit\n"
          "\n"

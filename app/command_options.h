@@ -10,7 +10,7 @@
 struct WizardState;
 
 struct CommandOptions {
-  enum class Action { Wizard, Install, Help, Version, Uninstall };
+  enum class Action { Wizard, Install, Help, Version, Uninstall, Verify };
   Action action = Action::Wizard;
   std::optional<std::string> game;  // --game PATH
   std::optional<std::string> mod;   // --mod PATH
@@ -22,6 +22,8 @@ struct CommandOptions {
   // --uninstall [/S] [FOLDER], read as it always was.
   bool uninstallQuiet = false;
   std::string uninstallFolder;
+  // --verify [FOLDER]: the installation to check (empty: the one found).
+  std::string verifyFolder;
   // The one line a bad command line gets on standard error; empty when
   // the command line is good.
   std::string error;

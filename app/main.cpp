@@ -15,6 +15,7 @@
 #include "app/frame.h"
 #include "app/wizard_state.h"
 #include "install/locations.h"
+#include "install/verify.h"
 #include "platform/display_scale.h"
 #include "platform/os.h"
 #include "platform/stop.h"
@@ -310,6 +311,9 @@ int main(int argc, char** argv) {
   if (!options.error.empty()) {
     std::fprintf(stderr, "%s\n", options.error.c_str());
     return 2;
+  }
+  if (options.action == CommandOptions::Action::Verify) {
+    return runVerify(options.verifyFolder, options.logFile.value_or(std::string()));
   }
   static WizardState state;
   // Ctrl+C, a closed console or terminal, SIGTERM: the job stops and takes

@@ -2,8 +2,10 @@
 # clang on Linux, with AddressSanitizer and UndefinedBehaviorSanitizer.
 set(_fuzz_flags -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer -g)
 add_library(tkr_fuzz_core STATIC ${TKR_LOGIC_SOURCES} platform/os_posix.cpp platform/child_process_posix.cpp platform/log_file_posix.cpp platform/uninstall_entry_posix.cpp
-  platform/installer_traces_posix.cpp)
+  platform/installer_traces_posix.cpp platform/file_hash_posix.cpp)
 target_include_directories(tkr_fuzz_core PUBLIC ${CMAKE_SOURCE_DIR})
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+target_link_libraries(tkr_fuzz_core PUBLIC OpenSSL::Crypto)
 target_compile_options(tkr_fuzz_core PRIVATE -fsanitize=fuzzer-no-link,address,undefined -g)
 find_package(Threads REQUIRED)
 target_link_libraries(tkr_fuzz_core PUBLIC Threads::Threads)

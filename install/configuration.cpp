@@ -63,6 +63,14 @@ fs::path setGameIniValue(StagedFiles& staged, const fs::path& gameDir, const std
   return target;
 }
 
+// A file the game and the player change on purpose: placed, and marked so
+// that a check of the installation keeps their changes.
+void noteChanging(InstallRun& run, const fs::path& file) {
+  const std::size_t before = run.placed.size();
+  notePlaced(run, file);
+  if (run.placed.size() > before) run.changing.insert(run.placed.back());
+}
+
 }  // namespace
 
 void configureGame(InstallReport& report, InstallRun& run) {
@@ -76,7 +84,7 @@ void configureGame(InstallReport& report, InstallRun& run) {
       if (!parsePresetLine(line, p) || !presetLineApplies(p, run.modInstalled)) continue;
       // A patch names files of the game: never one outside the game folder.
       if (!nameStaysInside(p.file)) continue;
-      notePlaced(run, setGameIniValue(run.staged, run.gameDir, p.file, p.section, p.key, p.value));
+      noteChanging(run, setGameIniValue(run.staged, run.gameDir, p.file, p.section, p.key, p.value));
     }
   }
 
@@ -88,7 +96,7 @@ void configureGame(InstallReport& report, InstallRun& run) {
       {"filter", "linear"}};
   fs::path tkrIni;
   for (const auto& [key, value] : native) tkrIni = setGameIniValue(run.staged, run.gameDir, "Tkr.ini", "Native", key, value);
-  notePlaced(run, tkrIni);
+  noteChanging(run, tkrIni);
 
   run.languageCode = settleLanguageCode(run.choices.languageIndex, run.gameDir, &run.staged);
 }

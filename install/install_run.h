@@ -5,8 +5,10 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "install/install_job.h"
@@ -14,6 +16,7 @@
 #include "install/mod_unpack.h"
 #include "install/staged_files.h"
 #include "install/tree_walk.h"
+#include "platform/file_hash.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 
@@ -32,6 +35,8 @@ struct InstallRun {
   // relative to prefixDir in generic form ("/"), shortcuts as full paths.
   std::vector<std::string> placed;
   std::vector<std::string> shortcuts;
+  std::unordered_map<std::string, FileSum> sums;  // of the files placed, once staged
+  std::set<std::string> changing;                 // placed files the player or the game change on purpose
   InstallLock lock;                  // held from the locations on
   InstallLock workLock;              // the scratch folder's own, while it is in use
   ModUnpack modUnpack;               // the mod archive's unpack, beside the base game's step

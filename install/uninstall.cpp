@@ -1,6 +1,8 @@
 #include "install/uninstall.h"
 
 #include <algorithm>
+#include <set>
+#include <unordered_map>
 #include <cstdint>
 #include <system_error>
 #include <string_view>
@@ -13,6 +15,7 @@
 #include "install/install_run.h"
 #include "install/job_report.h"
 #include "install/locations.h"
+#include "platform/file_hash.h"
 #include "platform/ini_file.h"
 #include "platform/os.h"
 #include "platform/uninstall_entry.h"
@@ -20,9 +23,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view kFileTag = "file ";
-constexpr std::string_view kShortcutTag = "shortcut ";
 
 bool present(const fs::path& p) {
   std::error_code ec;
@@ -54,16 +54,6 @@ bool leadsInto(const fs::path& shortcut, const fs::path& prefix) {
   return bytes.find(wide) != std::string::npos;
 }
 
-// A listed name inside the installation: relative, no "..", no root.
-std::optional<fs::path> insidePath(const fs::path& prefix, const std::string& relative) {
-  const std::optional<fs::path> name = pathFromUtf8(relative);
-  if (!name || name->empty() || name->has_root_name() || name->has_root_directory()) return std::nullopt;
-  for (const fs::path& part : *name) {
-    if (part == ".." || part == "." || part.empty()) return std::nullopt;
-  }
-  return (prefix / *name).make_preferred();
-}
-
 // The first link on the way from prefix down to file (file itself too).
 std::optional<fs::path> linkOnTheWay(const fs::path& prefix, const fs::path& file) {
   fs::path at = prefix;
@@ -75,45 +65,12 @@ std::optional<fs::path> linkOnTheWay(const fs::path& prefix, const fs::path& fil
   return std::nullopt;
 }
 
-fs::path recordPath(const fs::path& prefix) { return prefix / kUninstallFolder / kRecordName; }
-
 std::string refusedLine(const fs::path& record, const std::string& entry, const char* why) {
   return "ERROR: The list of installed files \"" + pathToUtf8(record) + "\" names \"" + entry + "\", " + why +
          ". Nothing was removed. Run Setup again to repair the installation, then uninstall it.";
 }
 
 }  // namespace
-
-std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts) {
-  std::string text =
-      "# The files Setup installed into this folder and the shortcuts it made. The uninstaller removes\n"
-      "# these and nothing else.\n";
-  std::size_t size = text.size();
-  for (const std::string_view file : files) size += kFileTag.size() + file.size() + 1;
-  for (const std::string_view shortcut : shortcuts) size += kShortcutTag.size() + shortcut.size() + 1;
-  text.reserve(size);
-  for (const std::string_view file : files) text.append(kFileTag).append(file).append("\n");
-  for (const std::string_view shortcut : shortcuts) text.append(kShortcutTag).append(shortcut).append("\n");
-  return text;
-}
-
-InstallRecord parseRecord(const std::string& text) {
-  InstallRecord record;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
-    start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(kFileTag, 0) == 0) {
-      record.files.push_back(line.substr(kFileTag.size()));
-    } else if (line.rfind(kShortcutTag, 0) == 0) {
-      record.shortcuts.push_back(line.substr(kShortcutTag.size()));
-    }
-  }
-  return record;
-}
 
 namespace {
 
@@ -122,7 +79,8 @@ namespace {
 // sorted and counted once: a game of 100,000 files is not copied again
 // for this.
 void mergeRecord(const InstallRun& run, const InstallRecord& earlier, std::vector<std::string_view>& files,
-                 std::vector<std::string_view>& shortcuts) {
+                 std::vector<std::string_view>& shortcuts, std::unordered_map<std::string, FileSum>& sums,
+                 std::set<std::string>& changing) {
   files.reserve(earlier.files.size() + run.placed.size());
   for (const std::string& file : earlier.files) {
     const std::optional<fs::path> path = insidePath(run.prefixDir, file);
@@ -138,6 +96,35 @@ void mergeRecord(const InstallRun& run, const InstallRecord& earlier, std::vecto
     std::sort(list->begin(), list->end());
     list->erase(std::unique(list->begin(), list->end()), list->end());
   }
+  // A file this run placed has the sum taken now; one only listed before
+  // keeps its earlier sum and mark.
+  sums = run.sums;
+  changing = run.changing;
+  for (const std::string_view file : files) {
+    const std::string name(file);
+    if (run.sums.count(name)) continue;
+    if (const auto it = earlier.sums.find(name); it != earlier.sums.end()) sums.emplace(name, it->second);
+    if (earlier.changing.count(name)) changing.insert(name);
+  }
+}
+
+// The sums of what this run placed, from the staged files (or, for those
+// not staged, the installation's), read on every core while they are still
+// in the cache. The record and the log copy, written after, get none.
+void sumPlaced(InstallRun& run) {
+  std::vector<std::string> names;
+  std::vector<fs::path> files;
+  const std::string own = std::string(kUninstallFolder) + "/";
+  for (const std::string& name : run.placed) {
+    if (name == own + kRecordName || name == own + kKeptLogName || run.sums.count(name)) continue;
+    const std::optional<StagedFiles::Entry> staged = run.staged.find(run.prefixDir, name);
+    names.push_back(name);
+    files.push_back(staged ? staged->from : run.prefixDir / *pathFromUtf8(name));
+  }
+  const std::vector<std::optional<FileSum>> sums = sumFiles(files);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (sums[i]) run.sums[names[i]] = *sums[i];
+  }
 }
 
 }  // namespace
@@ -147,12 +134,15 @@ std::optional<std::string> stageRecord(InstallRun& run) {
   if (createFolders(folder) == FileResult::DiskFull) return diskFullLine(folder);
   const fs::path record = recordPath(run.prefixDir);
   const InstallRecord earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
+  sumPlaced(run);
   const std::size_t placed = run.placed.size();
   notePlaced(run, record);
   std::vector<std::string_view> files, shortcuts;
-  mergeRecord(run, earlier, files, shortcuts);
+  std::unordered_map<std::string, FileSum> sums;
+  std::set<std::string> changing;
+  mergeRecord(run, earlier, files, shortcuts, sums, changing);
   FileFailure why;
-  const FileResult written = run.staged.write(record, recordText(files, shortcuts), &why);
+  const FileResult written = run.staged.write(record, recordText(files, shortcuts, &sums, &changing), &why);
   run.placed.resize(placed);  // noted again when the record is written at the end
   return fileResultLine(written, record, why);
 }
@@ -186,10 +176,13 @@ bool registerInstallation(InstallReport& report, InstallRun& run) {
   notePlaced(run, record);
 
   const InstallRecord earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
+  sumPlaced(run);  // the uninstaller's copy, placed since the commit
   std::vector<std::string_view> files, shortcuts;
-  mergeRecord(run, earlier, files, shortcuts);
+  std::unordered_map<std::string, FileSum> sums;
+  std::set<std::string> changing;
+  mergeRecord(run, earlier, files, shortcuts, sums, changing);
   FileFailure why;
-  const FileResult written = writeFileWhole(record, recordText(files, shortcuts), &why);
+  const FileResult written = writeFileWhole(record, recordText(files, shortcuts, &sums, &changing), &why);
   if (const std::optional<std::string> line = fileResultLine(written, record, why)) {
     return failInstall(report, run, *line);
   }

@@ -11,21 +11,10 @@
 #include <string_view>
 #include <vector>
 
+#include "install/install_record.h"
+
 struct InstallReport;
 struct InstallRun;
-
-// The folder inside the installation with the uninstaller and the record.
-inline constexpr const char* kUninstallFolder = "Uninstall";
-inline constexpr const char* kRecordName = "installed-files.txt";
-
-struct InstallRecord {
-  std::vector<std::string> files;      // relative to the installation, "/" between names
-  std::vector<std::string> shortcuts;  // full paths
-};
-
-// The record's text, and the record read back from it.
-std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts);
-InstallRecord parseRecord(const std::string& text);
 
 // The record as it will be once the staged files are in place, staged
 // with them, so that a run ended during its renames leaves a record of

@@ -1,6 +1,9 @@
 #include "platform/file_hash.h"
 
+#include <algorithm>
+#include <exception>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 std::optional<FileSum> sumFile(const std::filesystem::path& file) {
@@ -18,4 +21,29 @@ std::optional<FileSum> sumFile(const std::filesystem::path& file) {
   if (in.bad()) return std::nullopt;
   sum.sha1 = sha1.hexDigest();
   return sum;
+}
+
+std::vector<std::optional<FileSum>> sumFiles(const std::vector<std::filesystem::path>& files,
+                                             std::atomic<std::size_t>* done) {
+  std::vector<std::optional<FileSum>> sums(files.size());
+  std::atomic<std::size_t> next{0};
+  std::exception_ptr thrown;
+  std::atomic<bool> failed{false};
+  const auto work = [&] {
+    try {
+      for (std::size_t i = next++; i < files.size() && !failed.load(); i = next++) {
+        sums[i] = sumFile(files[i]);
+        if (done) ++*done;
+      }
+    } catch (...) {
+      if (!failed.exchange(true)) thrown = std::current_exception();
+    }
+  };
+  const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < cores && i < files.size(); ++i) threads.emplace_back(work);
+  work();
+  for (std::thread& t : threads) t.join();
+  if (thrown) std::rethrow_exception(thrown);
+  return sums;
 }

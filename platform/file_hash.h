@@ -3,11 +3,13 @@
 // system's own library: OpenSSL's libcrypto on Linux, CNG (BCrypt) on
 // Windows.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct Sha1 {
   void* state = nullptr;  // the library's own
@@ -29,3 +31,8 @@ struct FileSum {
   std::string sha1;
 };
 std::optional<FileSum> sumFile(const std::filesystem::path& file);
+
+// The sums of many files, read on every core (up to four threads), in the
+// order given; done, when given, counts the files read.
+std::vector<std::optional<FileSum>> sumFiles(const std::vector<std::filesystem::path>& files,
+                                             std::atomic<std::size_t>* done = nullptr);

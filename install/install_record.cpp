@@ -1,0 +1,113 @@
+#include "install/install_record.h"
+
+#include <cstdlib>
+
+#include "platform/os.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kFileTag = "file ";
+constexpr std::string_view kShortcutTag = "shortcut ";
+constexpr std::string_view kSumTag = "sum ";
+constexpr std::string_view kChangingTag = "changes ";
+constexpr std::string_view kEndTag = "end ";
+
+bool isHex40(std::string_view text) {
+  if (text.size() != 40) return false;
+  for (char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts,
+                       const std::unordered_map<std::string, FileSum>* sums, const std::set<std::string>* changing) {
+  std::string text =
+      "# The files Setup installed into this folder and the shortcuts it made. The uninstaller removes\n"
+      "# these and nothing else. \"sum\" lines give a file's size and SHA-1, \"changes\" lines name the\n"
+      "# files the game or the player change on purpose.\n";
+  std::size_t size = text.size();
+  for (const std::string_view file : files) size += 2 * file.size() + 70;
+  for (const std::string_view shortcut : shortcuts) size += kShortcutTag.size() + shortcut.size() + 1;
+  text.reserve(size);
+  for (const std::string_view file : files) text.append(kFileTag).append(file).append("\n");
+  for (const std::string_view file : files) {
+    if (!sums) break;
+    const auto it = sums->find(std::string(file));
+    if (it == sums->end()) continue;
+    text.append(kSumTag).append(std::to_string(it->second.size)).append(" ").append(it->second.sha1).append(" ");
+    text.append(file).append("\n");
+  }
+  if (changing) {
+    for (const std::string& file : *changing) text.append(kChangingTag).append(file).append("\n");
+  }
+  for (const std::string_view shortcut : shortcuts) text.append(kShortcutTag).append(shortcut).append("\n");
+  // The last line: a record without it was cut short.
+  text.append(kEndTag).append(std::to_string(files.size())).append("\n");
+  return text;
+}
+
+InstallRecord parseRecord(const std::string& text) {
+  InstallRecord record;
+  std::size_t start = 0, number = 0;
+  bool ended = false;
+  const auto damaged = [&](std::string why) {
+    if (!record.damage) record.damage = std::move(why);
+  };
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (ended && !line.empty()) damaged("line " + std::to_string(number) + " follows its end");
+    if (line.rfind(kFileTag, 0) == 0) {
+      record.files.push_back(line.substr(kFileTag.size()));
+    } else if (line.rfind(kShortcutTag, 0) == 0) {
+      record.shortcuts.push_back(line.substr(kShortcutTag.size()));
+    } else if (line.rfind(kSumTag, 0) == 0) {
+      // "sum <size> <sha1> <file>"
+      const std::string rest = line.substr(kSumTag.size());
+      const std::size_t a = rest.find(' ');
+      const std::size_t b = a == std::string::npos ? a : rest.find(' ', a + 1);
+      char* stop = nullptr;
+      const unsigned long long size = a == std::string::npos ? 0 : std::strtoull(rest.c_str(), &stop, 10);
+      if (b == std::string::npos || stop != rest.c_str() + a || a == 0 || !isHex40(std::string_view(rest).substr(a + 1, b - a - 1)) ||
+          b + 1 >= rest.size()) {
+        damaged("line " + std::to_string(number) + " is not a size and a checksum");
+        continue;
+      }
+      record.sums[rest.substr(b + 1)] = FileSum{size, rest.substr(a + 1, b - a - 1)};
+      record.summed = true;
+    } else if (line.rfind(kChangingTag, 0) == 0) {
+      record.changing.insert(line.substr(kChangingTag.size()));
+    } else if (line.rfind(kEndTag, 0) == 0) {
+      ended = true;
+      record.summed = true;
+      if (line.substr(kEndTag.size()) != std::to_string(record.files.size())) {
+        damaged("it names " + line.substr(kEndTag.size()) + " files at its end but lists " +
+                std::to_string(record.files.size()));
+      }
+    } else if (!line.empty() && line[0] != '#') {
+      damaged("line " + std::to_string(number) + " is not one Setup writes");
+    }
+  }
+  if (record.summed && !ended) damaged("it ends early (cut short)");
+  return record;
+}
+
+fs::path recordPath(const fs::path& prefix) { return prefix / kUninstallFolder / kRecordName; }
+
+std::optional<fs::path> insidePath(const fs::path& prefix, const std::string& relative) {
+  const std::optional<fs::path> name = pathFromUtf8(relative);
+  if (!name || name->empty() || name->has_root_name() || name->has_root_directory()) return std::nullopt;
+  for (const fs::path& part : *name) {
+    if (part == ".." || part == "." || part.empty()) return std::nullopt;
+  }
+  return (prefix / *name).make_preferred();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The record of an installation, Uninstall/installed-files.txt: every file
+// Setup placed with its size and SHA-1, the files the player or the game
+// changes on purpose, and the shortcuts. A record from an earlier version
+// (names only) is read too.
+
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/file_hash.h"
+
+// The folder inside the installation with the uninstaller and the record.
+inline constexpr const char* kUninstallFolder = "Uninstall";
+inline constexpr const char* kRecordName = "installed-files.txt";
+
+struct InstallRecord {
+  std::vector<std::string> files;                  // relative to the installation, "/" between names
+  std::vector<std::string> shortcuts;              // full paths
+  std::unordered_map<std::string, FileSum> sums;   // by file, where known
+  std::set<std::string> changing;                  // files changed on purpose (the configuration)
+  bool summed = false;                             // written by a Setup that records sums
+  std::optional<std::string> damage;               // why it cannot be trusted: cut short, garbled
+};
+
+// The record's text, and the record read back from it.
+std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts,
+                       const std::unordered_map<std::string, FileSum>* sums = nullptr,
+                       const std::set<std::string>* changing = nullptr);
+InstallRecord parseRecord(const std::string& text);
+
+std::filesystem::path recordPath(const std::filesystem::path& prefix);
+
+// A listed name inside the installation: relative, no "..", no root;
+// nothing for any other.
+std::optional<std::filesystem::path> insidePath(const std::filesystem::path& prefix, const std::string& relative);

@@ -1,0 +1,162 @@
+#include "install/verify.h"
+
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <set>
+#include <vector>
+
+#include "install/install_job.h"
+#include "install/job_log.h"
+#include "install/staged_files.h"
+#include "install/tree_walk.h"
+#include "install/uninstall.h"
+#include "platform/file_hash.h"
+#include "platform/ini_file.h"
+#include "platform/log_file.h"
+#include "platform/os.h"
+
+namespace fs = std::filesystem;
+
+std::string countText(std::size_t count) {
+  std::string digits = std::to_string(count);
+  for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+  return digits;
+}
+
+namespace {
+
+enum class Found { Whole, Missing, Changed, ChangedOnPurpose };
+
+// What is there of the listed file at path, by its size alone; Whole here
+// means its bytes are still to be read.
+Found bySize(const fs::path& path, const FileSum* sum) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (ec || status.type() == fs::file_type::not_found) return Found::Missing;
+  if (!sum) return Found::Whole;
+  const std::uintmax_t size = fs::file_size(path, ec);
+  return !ec && size == sum->size ? Found::Whole : Found::Changed;
+}
+
+// The log of this check: a new file, as an install makes one.
+void openLog(JobLog& log, const std::string& logFile) {
+  std::error_code ec;
+  if (!logFile.empty()) {
+    if (const std::optional<fs::path> path = pathFromUtf8(logFile)) log.create(*path, ec);
+  } else if (const std::string temp = tempDirectory(); !temp.empty()) {
+    log.createIn(*pathFromUtf8(temp), localTimeNow(), ec);
+  }
+}
+
+}  // namespace
+
+int runVerify(const std::string& folder, const std::string& logFile) {
+  JobLog log;
+  openLog(log, logFile);
+  log.write(std::string(kSetupVersionLine) + " (" + executableFileName() + "): --verify");
+  const auto say = [&](const std::string& line) {
+    std::fprintf(stdout, "[TKR-Setup] %s\n", line.c_str());
+    std::fflush(stdout);
+    log.write(line);
+  };
+  const fs::path prefix = uninstallPrefix(folder);
+  const fs::path record = recordPath(prefix);
+  say("Checking the installation in \"" + pathToUtf8(prefix) + "\"...");
+  {
+    InstallLock lock;
+    if (!lock.acquire(prefix)) {
+      say("ERROR: Setup is installing into \"" + pathToUtf8(prefix) +
+          "\" right now. Wait until it has finished, then check again.");
+      return 1;
+    }
+    for (const std::string& line : finishUnfinishedRenames(prefix)) say(line);
+  }
+  std::error_code ec;
+  if (!fs::is_regular_file(record, ec)) {
+    say("ERROR: No installation was found in \"" + pathToUtf8(prefix) +
+        "\": it holds no list of installed files. Name the folder Setup installed into, then check again.");
+    return 1;
+  }
+  const InstallRecord listed = parseRecord(readTextFile(record));
+  std::optional<std::string> damage = listed.damage;
+  std::vector<fs::path> paths;
+  for (const std::string& file : listed.files) {
+    const std::optional<fs::path> path = insidePath(prefix, file);
+    if (!path && !damage) damage = "it names \"" + file + "\", which is not inside the installation";
+    paths.push_back(path.value_or(fs::path()));
+  }
+  if (damage) {
+    say("ERROR: The list of installed files \"" + pathToUtf8(record) + "\" is damaged: " + *damage +
+        ". Run Setup again to install the game anew.");
+    return 1;
+  }
+  if (!listed.summed) {
+    say("An earlier Setup made this installation and kept no sizes or checksums: only whether each file is "
+        "there is checked.");
+  }
+
+  // Sizes first; only the files whose size is right are read.
+  std::vector<Found> found(listed.files.size());
+  std::vector<fs::path> toRead;
+  std::vector<std::size_t> readIndex;
+  for (std::size_t i = 0; i < listed.files.size(); ++i) {
+    const auto sum = listed.sums.find(listed.files[i]);
+    found[i] = bySize(paths[i], sum == listed.sums.end() ? nullptr : &sum->second);
+    if (found[i] == Found::Whole && sum != listed.sums.end()) {
+      toRead.push_back(paths[i]);
+      readIndex.push_back(i);
+    }
+  }
+  std::atomic<std::size_t> done{0};
+  auto reading = std::async(std::launch::async, [&] { return sumFiles(toRead, &done); });
+  std::size_t shown = 0;
+  while (reading.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
+    const std::size_t quarter = toRead.empty() ? 0 : done.load() * 4 / toRead.size();
+    if (quarter > shown && quarter < 4) {
+      shown = quarter;
+      say("Checked " + countText(done.load()) + " of " + countText(toRead.size()) + " files...");
+    }
+  }
+  const std::vector<std::optional<FileSum>> sums = reading.get();
+  for (std::size_t k = 0; k < readIndex.size(); ++k) {
+    const FileSum& wanted = listed.sums.at(listed.files[readIndex[k]]);
+    if (!sums[k]) {
+      found[readIndex[k]] = Found::Missing;
+    } else if (sums[k]->sha1 != wanted.sha1 || sums[k]->size != wanted.size) {
+      found[readIndex[k]] = Found::Changed;
+    }
+  }
+
+  std::size_t whole = 0, missing = 0, changed = 0, onPurpose = 0;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const std::string& name = listed.files[i];
+    if (found[i] == Found::Changed && listed.changing.count(name)) found[i] = Found::ChangedOnPurpose;
+    switch (found[i]) {
+      case Found::Whole: ++whole; break;
+      case Found::Missing: ++missing; say("missing: " + name); break;
+      case Found::Changed: ++changed; say("changed: " + name); break;
+      case Found::ChangedOnPurpose: ++onPurpose; say("changed by the player (kept): " + name); break;
+    }
+  }
+  // Files nobody listed: the player's own (saved games, mods), named and kept.
+  const std::set<std::string> names(listed.files.begin(), listed.files.end());
+  std::size_t added = 0;
+  forEachRegularFile(prefix, [&](const fs::path&, const std::string& relative, bool) {
+    if (!names.count(relative) && relative != kJournalName) {
+      ++added;
+      say("not installed by Setup (kept): " + relative);
+    }
+    return true;
+  });
+  std::string summary = countText(found.size()) + " files checked: " + countText(whole) + " whole, " +
+                        countText(changed) + " changed, " + countText(missing) + " missing";
+  if (onPurpose > 0) summary += ", " + countText(onPurpose) + " changed by the player (kept)";
+  if (added > 0) summary += "; " + countText(added) + " other file(s) kept";
+  say(summary + ".");
+  if (changed + missing > 0) {
+    say("The installation is not whole: run Setup again to install the files that are missing or changed.");
+    return 1;
+  }
+  return 0;
+}
