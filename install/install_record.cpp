@@ -13,6 +13,9 @@ constexpr std::string_view kShortcutTag = "shortcut ";
 constexpr std::string_view kSumTag = "sum ";
 constexpr std::string_view kChangingTag = "changes ";
 constexpr std::string_view kEndTag = "end ";
+// The first line of a record with sums: one without it is an earlier
+// Setup's (names only), one with it must reach its end line.
+constexpr std::string_view kFormatLine = "format 2";
 
 bool isHex40(std::string_view text) {
   if (text.size() != 40) return false;
@@ -26,7 +29,7 @@ bool isHex40(std::string_view text) {
 
 std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts,
                        const std::unordered_map<std::string, FileSum>* sums, const std::set<std::string>* changing) {
-  std::string text =
+  std::string text = std::string(kFormatLine) + "\n" +
       "# The files Setup installed into this folder and the shortcuts it made. The uninstaller removes\n"
       "# these and nothing else. \"sum\" lines give a file's size and SHA-1, \"changes\" lines name the\n"
       "# files the game or the player change on purpose.\n";
@@ -83,6 +86,8 @@ InstallRecord parseRecord(const std::string& text) {
         continue;
       }
       record.sums[rest.substr(b + 1)] = FileSum{size, rest.substr(a + 1, b - a - 1)};
+      record.summed = true;
+    } else if (line == kFormatLine) {
       record.summed = true;
     } else if (line.rfind(kChangingTag, 0) == 0) {
       record.changing.insert(line.substr(kChangingTag.size()));

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# verify_test.sh OUTDIR EXE CHILD [WINE]
+# --verify of an installation made by --install, as a player would meet
+# it: one table of rows, each a copy of the same complete installation
+# with one thing done to it, the exit code and the lines it must print.
+set -u
+out=$(realpath -m "$1"); exe=$(realpath "$2"); child=$(realpath "$3"); wine=${4:-}; here=$(dirname "$(realpath "$0")")
+rm -rf "$out"; mkdir -p "$out"/{home,pkg/bin,src/Data/Maps,mod/Vestrova/Data-VA} && cd "$out" || exit 1
+cp "$child" pkg/bin/tkr-en.exe; echo sdl > pkg/bin/SDL2.dll
+head -c 300000 /dev/urandom > src/Data/big.rvk; echo m > src/Data/Maps/m.rvm; echo v > mod/Vestrova/Data-VA/va.rvm
+export HOME="$out/home" USERPROFILE="$out/home" SDL_VIDEODRIVER=dummy
+unset LOCALAPPDATA XDG_DATA_HOME TKR_SETUP_AUTORUN TKR_SETUP_STEP TKR_SETUP_SCREENSHOT TKR_SETUP_GOG_PATH TKR_SETUP_MOD_PATH TKR_SETUP_PREFIX
+if [ -n "$wine" ]; then
+  . "$here/wine_paths.sh"
+  mkdir -p zip; cp "$exe" "$(dirname "$exe")/SDL2.dll" zip/; exe="$out/zip/$(basename "$exe")"
+else
+  win() { echo "$1"; }
+fi
+setup() { env TMPDIR="$out" TKR_PKG_DIR="$(win "$out/pkg")" $wine "$exe" "$@"; }
+args() { echo --install --game "$(win "$out/src")" --mod "$(win "$out/mod")" --dir "$(win "$1")" --language en --no-shortcuts; }
+setup $(args "$out/complete") > install.log 2>&1 || { echo "FAIL: the install: $(tail -1 install.log)"; exit 1; }
+fail=0
+n=$(grep -c '^file ' complete/Uninstall/installed-files.txt)  # the Windows build adds its uninstaller
+flip() { python3 -c 'import sys; p=sys.argv[1]; b=bytearray(open(p,"rb").read()); b[len(b)//2]^=1; open(p,"wb").write(b)' "$1"; }
+# name | exit | what is done to the copy in $p | a line it prints ("" for none)
+while IFS='|' read -r name code what line; do
+  p="$out/p-$name"; rm -rf "$p"; cp -a "$out/complete" "$p"
+  (cd "$p" && eval "$what")
+  target=$p; [ "$name" = no-installation ] && target=$out/src
+  setup --verify "$(win "$target")" --log "$(win "$out/$name.verify.log")" > "$name.log" 2>&1; rc=$?
+  line=${line//@N@/$n}; line=${line//@M@/$((n - 1))}
+  [ "$rc" -eq "$code" ] || { echo "FAIL [$name]: exit $rc, not $code: $(tail -2 "$name.log" | tr -d '\r')"; fail=1; }
+  if [ -n "$line" ] && ! grep -qF -- "$line" <(tr -d '\r' < "$name.log") "$out/$name.verify.log"; then
+    echo "FAIL [$name]: no line \"$line\" in: $(tail -3 "$name.log" | tr -d '\r')"; fail=1
+  fi
+done <<'ROWS'
+whole|0|:|@N@ files checked: @N@ whole, 0 changed, 0 missing.
+missing|1|rm game/Data/Maps/m.rvm|missing: game/Data/Maps/m.rvm
+cut-short|1|truncate -s 1000 game/Data/big.rvk|changed: game/Data/big.rvk
+byte-flipped|1|flip game/Data/big.rvk|changed: game/Data/big.rvk
+engine-gone|1|rm bin/tkr-en.exe|@N@ files checked: @M@ whole, 0 changed, 1 missing.
+player-config|0|echo '[Mine]' >> game/Tkr.ini|changed by the player (kept): game/Tkr.ini
+player-file|0|echo save > game/my.sav|not installed by Setup (kept): game/my.sav
+record-cut|1|sed -i '12,$d' Uninstall/installed-files.txt|is damaged: it ends early (cut short).
+record-garbled|1|sed -i 's/^sum /sun /' Uninstall/installed-files.txt|is damaged: line
+record-outside|1|sed -i 's#^file Play.bat#file ../Play.bat#' Uninstall/installed-files.txt|which is not inside the installation
+earlier-record|0|sed -i -e '/^format /d' -e '/^sum /d' -e '/^end /d' -e '/^changes /d' Uninstall/installed-files.txt|kept no sizes or checksums
+no-installation|1|:|holds no list of installed files
+ROWS
+# A bad command line; a run ended during its renames, which --verify
+# finishes first: the new installation is then whole.
+setup --verify --game x > bad.log 2>&1; rc=$?
+[ "$rc" -eq 2 ] || { echo "FAIL [bad-command-line]: exit $rc"; fail=1; }
+echo m2 > src/Data/Maps/m.rvm
+TKR_SETUP_END_AFTER_RENAMES=2 setup $(args "$out/complete") > ended.log 2>&1
+[ -f complete/setup-renames.txt ] || { echo "FAIL [ended]: no journal left"; fail=1; }
+setup --verify "$(win "$out/complete")" > after-ended.log 2>&1; rc=$?
+grep -q "Finished the installation that a Setup ended midway" after-ended.log && [ "$rc" -eq 0 ] &&
+  [ "$(cat complete/game/Data/Maps/m.rvm)" = m2 ] ||
+  { echo "FAIL [ended]: exit $rc: $(tr -d '\r' < after-ended.log | tail -3)"; fail=1; }
+[ $fail -eq 0 ] && echo "verify: every row as the player needs it"
+exit $fail
