@@ -133,6 +133,13 @@ bool loggedStep(InstallReport& report, InstallRun& run, std::string_view name, S
 // renames.
 bool commitRun(InstallReport& report, InstallRun& run) {
   if (run.shouldStop()) return failInstall(report, run, run.stopLine());
+  const DroppedFiles dropped = stageRemovals(run);
+  if (dropped.removed + dropped.kept.size() > 0) {
+    report.logLine("Files of the earlier installation that this one no longer has: " +
+                   std::to_string(dropped.removed) + " removed, " + std::to_string(dropped.kept.size()) +
+                   " kept (changed by the player).");
+    for (const std::string& file : dropped.kept) report.note("Kept (changed by the player): \"" + file + "\"");
+  }
   if (const std::optional<std::string> error = stageRecord(run)) return failInstall(report, run, *error);
   std::function<void(std::size_t)> hook;
   if (const std::optional<std::string> end = envValue("TKR_SETUP_END_AFTER_RENAMES")) {

@@ -15,6 +15,7 @@ namespace {
 std::string keyOf(const fs::path& path) { return genericUtf8(path.lexically_normal()); }
 
 void removeFresh(const StagedFiles::Entry& entry) {
+  if (entry.from.empty()) return;  // a removal: nothing of its own
   std::error_code ec;
   fs::remove(entry.from, ec);
 }
@@ -54,6 +55,8 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
   }
   return false;
 }
+
+void StagedFiles::remove(const fs::path& target) { add({fs::path(), target, target}); }
 
 void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
   add({file.temp, file.target, wanted});
@@ -112,6 +115,7 @@ constexpr std::string_view kJournalHeading = "TKR Setup: files being renamed int
 // folder may be moved before the next start), else whole; "%" and line
 // breaks escaped.
 std::string journalLine(const fs::path& path, const fs::path& prefix) {
+  if (path.empty()) return "D\n";  // the target is removed
   const fs::path relative = path.lexically_relative(prefix);
   const bool inside = !relative.empty() && *relative.begin() != "..";
   std::string text = inside ? "R " + genericUtf8(relative) : "A " + pathToUtf8(path);
@@ -138,6 +142,12 @@ std::optional<fs::path> journalPath(std::string_view line, const fs::path& prefi
   if (!path || path->empty()) return std::nullopt;
   if (line[0] == 'R') return prefix / *path;
   return path->is_absolute() ? path : std::nullopt;
+}
+
+// Removes a file the installation no longer has; true when it is gone.
+bool removeTarget(const fs::path& target, std::error_code& error) {
+  error.clear();
+  return fs::remove(target, error) || !error;
 }
 
 }  // namespace
@@ -171,7 +181,7 @@ CommitResult commitStagedFiles(StagedFiles& staged, const fs::path& prefix,
   for (const StagedFiles::Entry& entry : entries) {
     text += journalLine(entry.from, prefix);
     text += journalLine(entry.to, prefix);
-    written.push_back(entry.from);
+    if (!entry.from.empty()) written.push_back(entry.from);
   }
   // The journal and every staged file reach the disk before the first
   // rename: a power cut then finds each file whole, old or new.
@@ -202,7 +212,7 @@ CommitResult commitStagedFiles(StagedFiles& staged, const fs::path& prefix,
   // Every rename is made, whatever one of them met: a file that could not
   // be replaced keeps its old bytes, the others get their new ones.
   for (const StagedFiles::Entry& entry : entries) {
-    if (moveStagedFile(entry.from, entry.to, error)) {
+    if (entry.from.empty() ? removeTarget(entry.to, error) : moveStagedFile(entry.from, entry.to, error)) {
       ++result.renamed;
       if (afterRename) afterRename(result.renamed);
       continue;
@@ -232,10 +242,20 @@ std::vector<std::string> finishUnfinishedRenames(const fs::path& prefix) {
     const std::size_t end = text.find('\n', at + 1);
     const std::string_view line = std::string_view(text).substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
     at = end;
+    if (line == "D") {  // the next line names a file to remove
+      from = fs::path();
+      continue;
+    }
     const std::optional<fs::path> path = journalPath(line, prefix);
     if (!path) continue;
     if (!from) {
       from = path;
+      continue;
+    }
+    if (from->empty()) {
+      std::error_code error;
+      if (fs::exists(fs::symlink_status(*path, ec)) && removeTarget(*path, error)) ++finished;
+      from.reset();
       continue;
     }
     // A file no longer there was renamed before the run ended.

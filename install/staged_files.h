@@ -25,7 +25,7 @@ inline constexpr const char* kJournalName = "setup-renames.txt";
 
 struct StagedFiles {
   struct Entry {
-    std::filesystem::path from;  // the new content, whole, under a fresh name
+    std::filesystem::path from;  // the new content, whole, under a fresh name; empty: to is removed
     std::filesystem::path to;    // the file it becomes (a link's final target)
     std::filesystem::path named; // the path the run named it by
   };
@@ -38,6 +38,8 @@ struct StagedFiles {
   FileResult copy(const std::filesystem::path& from, const std::filesystem::path& to, FileFailure* why = nullptr);
   // The whole of bytes as to's new content, staged.
   FileResult write(const std::filesystem::path& to, std::string_view bytes, FileFailure* why = nullptr);
+  // Removes target in the commit (a file the installation no longer has).
+  void remove(const std::filesystem::path& target);
   // Takes a NewFile's finished file for its target.
   void take(const StagedFile& file, const std::filesystem::path& wanted);
 

@@ -53,6 +53,9 @@ TEST(StagedFiles, RenamedTogetherAtTheEndAndFinishedFromTheJournal) {
   stage(again, "ini 2");
   t.write("src/new.rvk", "newer");
   ASSERT_EQ(again.copy(t.sub("src/new.rvk"), t.sub("game/old.rvk")), FileResult::Done);
+  t.write("game/dropped.rvk", "no longer part of it");
+  again.remove(t.sub("game/dropped.rvk"));
+  EXPECT_TRUE(again.current(t.sub("game"), "dropped.rvk").empty());  // gone, as far as the run sees
   EXPECT_THROW(commitStagedFiles(again, prefix, [](std::size_t n) {
                  if (n == 1) throw std::runtime_error("ended");
                }),
@@ -63,9 +66,10 @@ TEST(StagedFiles, RenamedTogetherAtTheEndAndFinishedFromTheJournal) {
   const std::vector<std::string> lines = finishUnfinishedRenames(prefix);
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], "Finished the installation that a Setup ended midway left in \"" + pathToUtf8(prefix) +
-                          "\": 2 file(s) renamed into place.");
+                          "\": 3 file(s) renamed into place.");
   EXPECT_EQ(readFileBytes(t.sub("game/Tkr.ini")), "ini 2");
   EXPECT_EQ(readFileBytes(t.sub("game") / *pathFromUtf8(odd)), "ini 2");
+  EXPECT_FALSE(fs::exists(t.sub("game/dropped.rvk")));
   EXPECT_FALSE(fs::exists(prefix / kJournalName));
   std::size_t files = 0;
   for (const auto& e : fs::recursive_directory_iterator(t.sub("game"))) files += e.is_regular_file();

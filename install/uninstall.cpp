@@ -83,6 +83,7 @@ void mergeRecord(const InstallRun& run, const InstallRecord& earlier, std::vecto
                  std::set<std::string>& changing) {
   files.reserve(earlier.files.size() + run.placed.size());
   for (const std::string& file : earlier.files) {
+    if (run.dropped.count(file)) continue;  // no longer the installation's
     const std::optional<fs::path> path = insidePath(run.prefixDir, file);
     if (path && present(*path)) files.push_back(file);
   }
@@ -128,6 +129,45 @@ void sumPlaced(InstallRun& run) {
 }
 
 }  // namespace
+
+DroppedFiles stageRemovals(InstallRun& run) {
+  DroppedFiles dropped;
+  const fs::path record = recordPath(run.prefixDir);
+  if (!present(record)) return dropped;
+  const InstallRecord earlier = parseRecord(readTextFile(record));
+  // An earlier Setup's record (names only) cannot tell a player's change:
+  // its files stay.
+  if (earlier.damage || !earlier.summed) return dropped;
+  // Names compared without letter case: on Windows "Data" and "data" are
+  // one file, which must never be removed as another's.
+  std::set<std::string> placed;
+  for (const std::string& file : run.placed) placed.insert(toLowerAscii(file));
+  const std::string own = toLowerAscii(kUninstallFolder) + "/";
+  std::vector<std::string> names;
+  std::vector<fs::path> paths;
+  for (const std::string& file : earlier.files) {
+    const std::string lowered = toLowerAscii(file);
+    // Setup's own files come after the renames; they are not dropped.
+    if (placed.count(lowered) || lowered.rfind(own, 0) == 0 || lowered == "play.bat") continue;
+    const std::optional<fs::path> path = insidePath(run.prefixDir, file);
+    std::error_code ec;
+    if (!path || !fs::is_regular_file(fs::symlink_status(*path, ec)) || !earlier.sums.count(file)) continue;
+    names.push_back(file);
+    paths.push_back(*path);
+  }
+  const std::vector<std::optional<FileSum>> sums = sumFiles(paths);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const FileSum& wanted = earlier.sums.at(names[i]);
+    run.dropped.insert(names[i]);
+    if (sums[i] && sums[i]->size == wanted.size && sums[i]->sha1 == wanted.sha1) {
+      run.staged.remove(paths[i]);
+      ++dropped.removed;
+    } else {
+      dropped.kept.push_back(names[i]);
+    }
+  }
+  return dropped;
+}
 
 std::optional<std::string> stageRecord(InstallRun& run) {
   const fs::path folder = run.prefixDir / kUninstallFolder;

@@ -16,6 +16,15 @@
 struct InstallReport;
 struct InstallRun;
 
+// The files the earlier installation placed and this run does not (another
+// version of the mod or the game): staged for removal, unless the player
+// changed them (kept); either way no longer listed.
+struct DroppedFiles {
+  std::size_t removed = 0;
+  std::vector<std::string> kept;
+};
+DroppedFiles stageRemovals(InstallRun& run);
+
 // The record as it will be once the staged files are in place, staged
 // with them, so that a run ended during its renames leaves a record of
 // every file it placed; the ERROR line when it cannot be written.

@@ -47,6 +47,24 @@ record-outside|1|sed -i 's#^file Play.bat#file ../Play.bat#' Uninstall/installed
 earlier-record|0|sed -i -e '/^format /d' -e '/^sum /d' -e '/^end /d' -e '/^changes /d' Uninstall/installed-files.txt|kept no sizes or checksums
 no-installation|1|:|holds no list of installed files
 ROWS
+# A newer mod that drops va.rvm and adds va2.rvm, installed over the
+# complete installation: the dropped file goes in the same commit (kept
+# where the player changed it), the player's own file beside it stays.
+mkdir -p mod2/Vestrova/Data-VA; echo v2 > mod2/Vestrova/Data-VA/va2.rvm
+for row in update:removed update-kept:kept; do
+  name=${row%%:*}; p="$out/p-$name"; rm -rf "$p"; cp -a "$out/complete" "$p"
+  echo mine > "$p/game/Data-VA/mine.rvm"
+  [ "${row#*:}" = kept ] && echo changed >> "$p/game/Data-VA/va.rvm"
+  setup --install --game "$(win "$out/src")" --mod "$(win "$out/mod2")" --dir "$(win "$p")" --language en --no-shortcuts > "$name.log" 2>&1
+  setup --verify "$(win "$p")" > "$name.verify.log" 2>&1; rc=$?
+  want="1 removed, 0 kept"; gone="[ ! -e '$p/game/Data-VA/va.rvm' ]"
+  [ "${row#*:}" = kept ] && { want="0 removed, 1 kept"; gone="grep -q 'not installed by Setup (kept): game/Data-VA/va.rvm' $name.verify.log"; }
+  grep -q "no longer has: $want (changed by the player)" "$name.log" && eval "$gone" && [ "$rc" -eq 0 ] &&
+    [ -f "$p/game/Data-VA/va2.rvm" ] && [ "$(cat "$p/game/Data-VA/mine.rvm")" = mine ] &&
+    ! grep -q "va.rvm" "$p/Uninstall/installed-files.txt" ||
+    { echo "FAIL [$name]: exit $rc: $(tr -d '\r' < "$name.log" | tail -2) / $(tr -d '\r' < "$name.verify.log" | tail -2)"; fail=1; }
+done
+
 # A bad command line; a run ended during its renames, which --verify
 # finishes first: the new installation is then whole.
 setup --verify --game x > bad.log 2>&1; rc=$?
