@@ -188,6 +188,10 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   // its renames are finished first.
   for (const std::string& line : report.earlierNotes) report.note(line);
   for (const std::string& line : finishUnfinishedRenames(run.prefixDir)) report.note(line);
+  // What the installation there holds by its record: a file that is still
+  // the source's is not written again.
+  run.staged.prefix = run.prefixDir;
+  run.staged.recorded = recordedSums(run.prefixDir);
   const fs::path probe = freeSpaceProbe(run.prefixDir, run.gameDir);
   if (const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(probe))) {
     noteRoom(report, "Setup asks for at least", probe, kRequiredFreeBytes, free);

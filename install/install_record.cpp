@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "platform/ini_file.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;
@@ -115,4 +116,12 @@ std::optional<fs::path> insidePath(const fs::path& prefix, const std::string& re
     if (part == ".." || part == "." || part.empty()) return std::nullopt;
   }
   return (prefix / *name).make_preferred();
+}
+
+std::unordered_map<std::string, FileSum> recordedSums(const fs::path& prefix) {
+  std::error_code ec;
+  if (!fs::is_regular_file(recordPath(prefix), ec)) return {};
+  InstallRecord record = parseRecord(readTextFile(recordPath(prefix)));
+  if (record.damage) return {};
+  return std::move(record.sums);
 }

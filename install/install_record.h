@@ -38,3 +38,7 @@ std::filesystem::path recordPath(const std::filesystem::path& prefix);
 // A listed name inside the installation: relative, no "..", no root;
 // nothing for any other.
 std::optional<std::filesystem::path> insidePath(const std::filesystem::path& prefix, const std::string& relative);
+
+// The sums of the record in the installation at prefix, when it has them
+// and is whole; none otherwise.
+std::unordered_map<std::string, FileSum> recordedSums(const std::filesystem::path& prefix);

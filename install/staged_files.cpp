@@ -15,7 +15,7 @@ namespace {
 std::string keyOf(const fs::path& path) { return genericUtf8(path.lexically_normal()); }
 
 void removeFresh(const StagedFiles::Entry& entry) {
-  if (entry.from.empty()) return;  // a removal: nothing of its own
+  if (entry.from.empty() || entry.unchanged) return;  // a removal, a file kept: nothing of its own
   std::error_code ec;
   fs::remove(entry.from, ec);
 }
@@ -62,7 +62,29 @@ void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
   add({file.temp, file.target, wanted});
 }
 
+namespace {
+
+// Whether from and to both have the recorded sum (sizes first).
+bool bothHold(const fs::path& from, const fs::path& to, const FileSum& sum) {
+  std::error_code ec;
+  if (fs::file_size(from, ec) != sum.size || ec || fs::file_size(to, ec) != sum.size || ec) return false;
+  if (fs::is_symlink(fs::symlink_status(to, ec))) return false;
+  const std::optional<FileSum> source = sumFile(from);
+  if (!source || source->sha1 != sum.sha1) return false;
+  const std::optional<FileSum> target = sumFile(to);
+  return target && target->sha1 == sum.sha1;
+}
+
+}  // namespace
+
 FileResult StagedFiles::copy(const fs::path& from, const fs::path& to, FileFailure* why) {
+  if (!recorded.empty()) {
+    const fs::path relative = to.lexically_relative(prefix);
+    if (const auto it = recorded.find(genericUtf8(relative)); it != recorded.end() && bothHold(from, to, it->second)) {
+      add({to, to, to, true});
+      return FileResult::Done;
+    }
+  }
   StagedFile file;
   const FileResult result = copyFileReplacing(from, to, why, &file);
   if (result == FileResult::Done) take(file, to);
@@ -78,6 +100,17 @@ FileResult StagedFiles::write(const fs::path& to, std::string_view bytes, FileFa
   }
   if (why) why->error = file.error;
   return file.result;
+}
+
+std::unordered_map<std::string, FileSum> StagedFiles::unchangedSums() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  std::unordered_map<std::string, FileSum> sums;
+  for (const Entry& entry : entries) {
+    if (!entry.unchanged) continue;
+    const std::string name = genericUtf8(entry.to.lexically_relative(prefix));
+    if (const auto it = recorded.find(name); it != recorded.end()) sums.emplace(name, it->second);
+  }
+  return sums;
 }
 
 std::optional<StagedFiles::Entry> StagedFiles::find(const fs::path& folder, std::string_view relative) const {
@@ -155,13 +188,14 @@ bool removeTarget(const fs::path& target, std::error_code& error) {
 CommitResult commitStagedFiles(StagedFiles& staged, const fs::path& prefix,
                                const std::function<void(std::size_t)>& afterRename) {
   CommitResult result;
+  // The list is the commit's own from here; files left as they were need
+  // no rename.
   std::vector<StagedFiles::Entry> entries;
-  {
-    // The list is the commit's own from here: nothing staged is removed
-    // behind it.
-    entries = std::move(staged.entries);
-    staged.discard();
+  for (StagedFiles::Entry& entry : staged.entries) {
+    if (!entry.unchanged) entries.push_back(std::move(entry));
   }
+  staged.entries.clear();
+  staged.discard();
   if (entries.empty()) return result;
   const auto abandon = [&] {
     for (const StagedFiles::Entry& entry : entries) removeFresh(entry);

@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/file_hash.h"
 #include "platform/os.h"
 
 // The journal's name inside the installation folder.
@@ -28,13 +29,21 @@ struct StagedFiles {
     std::filesystem::path from;  // the new content, whole, under a fresh name; empty: to is removed
     std::filesystem::path to;    // the file it becomes (a link's final target)
     std::filesystem::path named; // the path the run named it by
+    bool unchanged = false;      // to already holds it: nothing to rename
   };
+
+  // The sums an earlier installation recorded, by name relative to prefix:
+  // a copy whose source and target both still have the recorded sum is not
+  // made (a reinstall writes only what differs).
+  std::filesystem::path prefix;
+  std::unordered_map<std::string, FileSum> recorded;
 
   // Moves an unpacked file beside to under a fresh name; false when it
   // cannot be moved there (another volume): it is then copied.
   bool adopt(const std::filesystem::path& from, const std::filesystem::path& to);
   // Copies from into a fresh file beside to (as copyFileReplacing does),
-  // staged for to.
+  // staged for to; nothing is copied where to already holds from's bytes
+  // by the recorded sum (both read to know).
   FileResult copy(const std::filesystem::path& from, const std::filesystem::path& to, FileFailure* why = nullptr);
   // The whole of bytes as to's new content, staged.
   FileResult write(const std::filesystem::path& to, std::string_view bytes, FileFailure* why = nullptr);
@@ -54,6 +63,8 @@ struct StagedFiles {
   // Removes every file staged and forgets them all.
   void discard();
   std::size_t size() const;
+  // The sums of the files left as they were, by name relative to prefix.
+  std::unordered_map<std::string, FileSum> unchangedSums() const;
 
   // What renames are left, in order (the same target keeps its latest).
   std::vector<Entry> entries;

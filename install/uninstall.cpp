@@ -116,6 +116,7 @@ void sumPlaced(InstallRun& run) {
   std::vector<std::string> names;
   std::vector<fs::path> files;
   const std::string own = std::string(kUninstallFolder) + "/";
+  for (auto& [name, sum] : run.staged.unchangedSums()) run.sums.emplace(name, sum);  // read already
   for (const std::string& name : run.placed) {
     if (name == own + kRecordName || name == own + kKeptLogName || run.sums.count(name)) continue;
     const std::optional<StagedFiles::Entry> staged = run.staged.find(run.prefixDir, name);

@@ -60,7 +60,8 @@ fail=0
 check() { if ! eval "$2"; then echo "FAIL [$1]: $2"; fail=1; fi; }
 until_true() { local i; for i in $(seq 1 1200); do eval "$1" && return 0; sleep 0.1; done; return 1; }
 # Setup's programs: its tools, and the engine it tests.
-programs="$(basename "$out")[/\\\\](app|tmp|p-[a-z-]*[/\\\\]bin)[/\\\\]"
+# (The whole test folder in the pattern: another test's kills never reach these.)
+programs="$(printf '%s' "${out#/}" | sed 's|/|[/\\\\]|g')[/\\\\](app|tmp|p-[a-z-]*[/\\\\]bin)[/\\\\]"
 state() {  # PREFIX BEFORE.json VERSION [WANTED]: before, during or after the renames, then each fault
   python3 - "$@" <<'EOF'
 import hashlib, json, os, re, sys

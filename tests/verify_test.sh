@@ -47,6 +47,15 @@ record-outside|1|sed -i 's#^file Play.bat#file ../Play.bat#' Uninstall/installed
 earlier-record|0|sed -i -e '/^format /d' -e '/^sum /d' -e '/^end /d' -e '/^changes /d' Uninstall/installed-files.txt|kept no sizes or checksums
 no-installation|1|:|holds no list of installed files
 ROWS
+# A reinstall over the complete installation writes only what differs:
+# a whole file keeps its inode, a damaged one is written again.
+p="$out/p-reinstall"; rm -rf "$p"; cp -a "$out/complete" "$p"; flip "$p/game/Data/Maps/m.rvm"
+inode=$(stat -c %i "$p/game/Data/big.rvk")
+setup $(args "$p") > reinstall.log 2>&1; rc=$?
+setup --verify "$(win "$p")" > reinstall.verify.log 2>&1
+[ "$rc" -eq 0 ] && [ "$(stat -c %i "$p/game/Data/big.rvk")" = "$inode" ] && cmp -s src/Data/Maps/m.rvm "$p/game/Data/Maps/m.rvm" &&
+  grep -q "whole, 0 changed, 0 missing" reinstall.verify.log || { echo "FAIL [reinstall]: exit $rc: $(tail -2 reinstall.log)"; fail=1; }
+
 # A newer mod that drops va.rvm and adds va2.rvm, installed over the
 # complete installation: the dropped file goes in the same commit (kept
 # where the player changed it), the player's own file beside it stays.
