@@ -15,10 +15,10 @@ const char* const kProgram = "tkr-setup";
 
 std::string refusal(const std::string& what) { return std::string(kProgram) + ": " + what + " (see --help)"; }
 
-// A path from the command line: absolute (the job's programs run in other
-// folders), with the system's own separators; as given when it is not a
-// path this system can hold.
+}  // namespace
+
 std::string fullPath(const std::string& given) {
+  if (given.empty()) return given;
   const std::optional<fs::path> path = pathFromUtf8(given);
   if (!path) return given;
   std::error_code ec;
@@ -26,8 +26,6 @@ std::string fullPath(const std::string& given) {
   if (ec) full = *path;
   return pathToUtf8(full.make_preferred());
 }
-
-}  // namespace
 
 CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
   CommandOptions o;
@@ -50,7 +48,7 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
     return o;
   }
 
-  bool install = false, help = false, version = false, verify = false;
+  bool install = false, help = false, version = false, verify = false, repair = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string name = args[i];
     std::optional<std::string> inlineValue;
@@ -91,6 +89,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
       flag(install);
     } else if (name == "--verify") {
       flag(verify);
+    } else if (name == "--repair") {
+      flag(repair);
     } else if (name == "--game") {
       o.game = value("a path (the GOG installer .exe or the game folder)");
     } else if (name == "--mod") {
@@ -116,8 +116,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
       flag(o.noShortcuts);
     } else if (!name.empty() && (name[0] == '-' || (name[0] == '/' && name.find_first_of("/\\", 1) == std::string::npos))) {
       o.error = refusal("unknown option \"" + name + "\"");
-    } else if (verify && o.verifyFolder.empty()) {
-      o.verifyFolder = name;  // --verify FOLDER
+    } else if ((verify || repair) && o.verifyFolder.empty()) {
+      o.verifyFolder = name;  // --verify FOLDER, --repair FOLDER
     } else {
       o.error = refusal("unexpected argument \"" + name + "\"");
     }
@@ -127,8 +127,13 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
     o.error = refusal("--mod and --no-mod cannot go together");
     return o;
   }
-  if (verify && (install || o.game || o.mod || o.noMod || o.dir || o.language || o.noCoop || o.adult || o.noShortcuts)) {
+  if (verify && (install || repair || o.game || o.mod || o.noMod || o.dir || o.language || o.noCoop || o.adult ||
+                 o.noShortcuts)) {
     o.error = refusal("--verify takes only a folder and --log");
+    return o;
+  }
+  if (repair && (install || o.noMod || o.dir || o.language || o.noCoop || o.adult || o.noShortcuts)) {
+    o.error = refusal("--repair takes only a folder, --game, --mod and --log");
     return o;
   }
   if (help) {
@@ -139,6 +144,8 @@ CommandOptions parseCommandOptions(const std::vector<std::string>& args) {
     o.action = CommandOptions::Action::Install;
   } else if (verify) {
     o.action = CommandOptions::Action::Verify;
+  } else if (repair) {
+    o.action = CommandOptions::Action::Repair;
   }
   return o;
 }
@@ -161,6 +168,8 @@ std::string usageText() {
          "  --uninstall [/S] [FOLDER]  remove the installation in FOLDER (/S: without a window)\n"
          "  --verify [FOLDER]     check every installed file against its recorded size and checksum\n"
          "                        (default: the installation Setup finds; exit code 0: whole, 1: not)\n"
+         "  --repair [FOLDER]     install again what --verify finds missing or changed, from the sources that\n"
+         "                        made the installation (or --game and --mod where they are now)\n"
          "  --version             print the version and exit\n"
          "  -h, --help, /?        print this help and exit\n"
          "\n"

@@ -10,7 +10,7 @@
 struct WizardState;
 
 struct CommandOptions {
-  enum class Action { Wizard, Install, Help, Version, Uninstall, Verify };
+  enum class Action { Wizard, Install, Help, Version, Uninstall, Verify, Repair };
   Action action = Action::Wizard;
   std::optional<std::string> game;  // --game PATH
   std::optional<std::string> mod;   // --mod PATH
@@ -22,7 +22,8 @@ struct CommandOptions {
   // --uninstall [/S] [FOLDER], read as it always was.
   bool uninstallQuiet = false;
   std::string uninstallFolder;
-  // --verify [FOLDER]: the installation to check (empty: the one found).
+  // --verify [FOLDER] and --repair [FOLDER]: the installation to check
+  // (empty: the one found).
   std::string verifyFolder;
   // The one line a bad command line gets on standard error; empty when
   // the command line is good.
@@ -32,6 +33,11 @@ struct CommandOptions {
 // Reads the arguments after the program's name. Both "--opt VALUE" and
 // "--opt=VALUE" are taken.
 CommandOptions parseCommandOptions(const std::vector<std::string>& args);
+
+// A path from the command line: absolute (the job's programs run in other
+// folders), with the system's own separators; as given when it is not a
+// path this system can hold (or empty).
+std::string fullPath(const std::string& given);
 
 // What --help prints: the usage, one line per option.
 std::string usageText();

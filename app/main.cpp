@@ -15,6 +15,7 @@
 #include "app/frame.h"
 #include "app/wizard_state.h"
 #include "install/locations.h"
+#include "install/repair.h"
 #include "install/verify.h"
 #include "platform/display_scale.h"
 #include "platform/os.h"
@@ -314,6 +315,12 @@ int main(int argc, char** argv) {
   }
   if (options.action == CommandOptions::Action::Verify) {
     return runVerify(options.verifyFolder, options.logFile.value_or(std::string()));
+  }
+  if (options.action == CommandOptions::Action::Repair) {
+    // Ctrl+C stops the repair's install job as it stops an install.
+    catchStopSignals();
+    return runRepair({options.verifyFolder, fullPath(options.game.value_or("")), fullPath(options.mod.value_or("")),
+                      options.logFile.value_or(std::string())});
   }
   static WizardState state;
   // Ctrl+C, a closed console or terminal, SIGTERM: the job stops and takes

@@ -131,7 +131,7 @@ if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/real_installers_test.sh ${CMAKE_BINARY_DIR}/real-installers
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
   set_tests_properties(real_installers PROPERTIES TIMEOUT 300)
-  # --verify of a complete installation with one thing done to it.
+  # --verify and --repair of a complete installation with one thing done to it.
   add_test(NAME verify
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/verify_test.sh ${CMAKE_BINARY_DIR}/verify
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child>)
@@ -206,10 +206,10 @@ if(WIN32)
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/uninstall_test.sh ${CMAKE_BINARY_DIR}/uninstall
             $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner})
   set_tests_properties(windows.uninstall PROPERTIES TIMEOUT 300)
-  # --verify of a complete installation with one thing done to it, under Wine.
+  # --verify and --repair of a complete installation with one thing done to it, under Wine.
   add_test(NAME windows.verify
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/verify_test.sh ${CMAKE_BINARY_DIR}/verify
-            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner})
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_INNOEXTRACT_EXE})
   set_tests_properties(windows.verify PROPERTIES TIMEOUT 300)
   # The GOG installer run silently leaves nothing behind on the machine.
   add_executable(tkr_stand_in_installer platform/stand_in_installer_windows.cpp)

@@ -14,6 +14,8 @@ constexpr std::string_view kShortcutTag = "shortcut ";
 constexpr std::string_view kSumTag = "sum ";
 constexpr std::string_view kChangingTag = "changes ";
 constexpr std::string_view kEndTag = "end ";
+constexpr std::string_view kSourceTag = "source ";
+constexpr std::string_view kOptionTag = "option ";
 // The first line of a record with sums: one without it is an earlier
 // Setup's (names only), one with it must reach its end line.
 constexpr std::string_view kFormatLine = "format 2";
@@ -29,7 +31,8 @@ bool isHex40(std::string_view text) {
 }  // namespace
 
 std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts,
-                       const std::unordered_map<std::string, FileSum>* sums, const std::set<std::string>* changing) {
+                       const std::unordered_map<std::string, FileSum>* sums, const std::set<std::string>* changing,
+                       const InstallRecord* about) {
   std::string text = std::string(kFormatLine) + "\n" +
       "# The files Setup installed into this folder and the shortcuts it made. The uninstaller removes\n"
       "# these and nothing else. \"sum\" lines give a file's size and SHA-1, \"changes\" lines name the\n"
@@ -50,6 +53,12 @@ std::string recordText(const std::vector<std::string_view>& files, const std::ve
     for (const std::string& file : *changing) text.append(kChangingTag).append(file).append("\n");
   }
   for (const std::string_view shortcut : shortcuts) text.append(kShortcutTag).append(shortcut).append("\n");
+  if (about) {
+    for (const auto& [kind, source] : about->sources) {
+      text.append(kSourceTag).append(kind + " " + source.size + " " + source.time + " " + source.path + "\n");
+    }
+    for (const auto& [name, value] : about->options) text.append(kOptionTag).append(name + " " + value + "\n");
+  }
   // The last line: a record without it was cut short.
   text.append(kEndTag).append(std::to_string(files.size())).append("\n");
   return text;
@@ -88,6 +97,29 @@ InstallRecord parseRecord(const std::string& text) {
       }
       record.sums[rest.substr(b + 1)] = FileSum{size, rest.substr(a + 1, b - a - 1)};
       record.summed = true;
+    } else if (line.rfind(kSourceTag, 0) == 0) {
+      // "source <kind> <size> <time> <path>"
+      std::string rest = line.substr(kSourceTag.size());
+      std::string parts[3];
+      for (std::string& part : parts) {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos) break;
+        part = rest.substr(0, space);
+        rest.erase(0, space + 1);
+      }
+      if (parts[2].empty() || rest.empty()) {
+        damaged("line " + std::to_string(number) + " is not a source");
+        continue;
+      }
+      record.sources[parts[0]] = {parts[1], parts[2], rest};
+    } else if (line.rfind(kOptionTag, 0) == 0) {
+      const std::string rest = line.substr(kOptionTag.size());
+      const std::size_t space = rest.find(' ');
+      if (space == std::string::npos) {
+        damaged("line " + std::to_string(number) + " is not an option");
+        continue;
+      }
+      record.options[rest.substr(0, space)] = rest.substr(space + 1);
     } else if (line == kFormatLine) {
       record.summed = true;
     } else if (line.rfind(kChangingTag, 0) == 0) {
@@ -124,4 +156,13 @@ std::unordered_map<std::string, FileSum> recordedSums(const fs::path& prefix) {
   InstallRecord record = parseRecord(readTextFile(recordPath(prefix)));
   if (record.damage) return {};
   return std::move(record.sums);
+}
+
+InstallRecord::Source sourceOf(const std::string& path) {
+  const std::optional<fs::path> native = pathFromUtf8(path);
+  std::error_code ec;
+  if (!native || !fs::is_regular_file(*native, ec)) return {"-", "-", path};
+  const std::uintmax_t size = fs::file_size(*native, ec);
+  const auto time = fs::last_write_time(*native, ec).time_since_epoch().count();
+  return {std::to_string(size), std::to_string(static_cast<long long>(time)), path};
 }

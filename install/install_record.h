@@ -5,6 +5,7 @@
 // (names only) is read too.
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,6 +24,14 @@ struct InstallRecord {
   std::vector<std::string> shortcuts;              // full paths
   std::unordered_map<std::string, FileSum> sums;   // by file, where known
   std::set<std::string> changing;                  // files changed on purpose (the configuration)
+  // What made the installation: "game", "mod" (and "package") with the
+  // size and time of a file ("-" for a folder), and the choices ("language",
+  // "coop", "adult", "shortcuts"), so that a repair can do it again.
+  struct Source {
+    std::string size, time, path;
+  };
+  std::map<std::string, Source> sources;
+  std::map<std::string, std::string> options;
   bool summed = false;                             // written by a Setup that records sums
   std::optional<std::string> damage;               // why it cannot be trusted: cut short, garbled
 };
@@ -30,7 +39,9 @@ struct InstallRecord {
 // The record's text, and the record read back from it.
 std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts,
                        const std::unordered_map<std::string, FileSum>* sums = nullptr,
-                       const std::set<std::string>* changing = nullptr);
+                       const std::set<std::string>* changing = nullptr, const InstallRecord* about = nullptr);
+// A source as the record names it: a file's size and time, "-" for a folder.
+InstallRecord::Source sourceOf(const std::string& path);
 InstallRecord parseRecord(const std::string& text);
 
 std::filesystem::path recordPath(const std::filesystem::path& prefix);

@@ -109,6 +109,18 @@ void mergeRecord(const InstallRun& run, const InstallRecord& earlier, std::vecto
   }
 }
 
+// What made this installation, for a repair to do again.
+InstallRecord aboutRun(const InstallRun& run) {
+  InstallRecord about;
+  about.sources["game"] = sourceOf(run.choices.gamePath);
+  if (!run.choices.modArchivePath.empty()) about.sources["mod"] = sourceOf(run.choices.modArchivePath);
+  about.options["language"] = run.languageCode;
+  about.options["coop"] = run.choices.enableCoop ? "1" : "0";
+  about.options["adult"] = run.choices.enableAdultContent ? "1" : "0";
+  about.options["shortcuts"] = run.choices.createShortcuts ? "1" : "0";
+  return about;
+}
+
 // The sums of what this run placed, from the staged files (or, for those
 // not staged, the installation's), read on every core while they are still
 // in the cache. The record and the log copy, written after, get none.
@@ -183,7 +195,8 @@ std::optional<std::string> stageRecord(InstallRun& run) {
   std::set<std::string> changing;
   mergeRecord(run, earlier, files, shortcuts, sums, changing);
   FileFailure why;
-  const FileResult written = run.staged.write(record, recordText(files, shortcuts, &sums, &changing), &why);
+  const InstallRecord about = aboutRun(run);
+  const FileResult written = run.staged.write(record, recordText(files, shortcuts, &sums, &changing, &about), &why);
   run.placed.resize(placed);  // noted again when the record is written at the end
   return fileResultLine(written, record, why);
 }
@@ -223,7 +236,8 @@ bool registerInstallation(InstallReport& report, InstallRun& run) {
   std::set<std::string> changing;
   mergeRecord(run, earlier, files, shortcuts, sums, changing);
   FileFailure why;
-  const FileResult written = writeFileWhole(record, recordText(files, shortcuts, &sums, &changing), &why);
+  const InstallRecord about = aboutRun(run);
+  const FileResult written = writeFileWhole(record, recordText(files, shortcuts, &sums, &changing, &about), &why);
   if (const std::optional<std::string> line = fileResultLine(written, record, why)) {
     return failInstall(report, run, *line);
   }

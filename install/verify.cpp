@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <future>
 #include <set>
 #include <vector>
@@ -39,7 +40,7 @@ Found bySize(const fs::path& path, const FileSum* sum) {
   return !ec && size == sum->size ? Found::Whole : Found::Changed;
 }
 
-// The log of this check: a new file, as an install makes one.
+// The log of a check: a new file, as an install makes one.
 void openLog(JobLog& log, const std::string& logFile) {
   std::error_code ec;
   if (!logFile.empty()) {
@@ -51,24 +52,15 @@ void openLog(JobLog& log, const std::string& logFile) {
 
 }  // namespace
 
-int runVerify(const std::string& folder, const std::string& logFile) {
-  JobLog log;
-  openLog(log, logFile);
-  log.write(std::string(kSetupVersionLine) + " (" + executableFileName() + "): --verify");
-  const auto say = [&](const std::string& line) {
-    std::fprintf(stdout, "[TKR-Setup] %s\n", line.c_str());
-    std::fflush(stdout);
-    log.write(line);
-  };
-  const fs::path prefix = uninstallPrefix(folder);
+CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(const std::string&)>& say) {
+  CheckOutcome outcome;
   const fs::path record = recordPath(prefix);
-  say("Checking the installation in \"" + pathToUtf8(prefix) + "\"...");
   {
     InstallLock lock;
     if (!lock.acquire(prefix)) {
       say("ERROR: Setup is installing into \"" + pathToUtf8(prefix) +
           "\" right now. Wait until it has finished, then check again.");
-      return 1;
+      return outcome;
     }
     for (const std::string& line : finishUnfinishedRenames(prefix)) say(line);
   }
@@ -76,9 +68,10 @@ int runVerify(const std::string& folder, const std::string& logFile) {
   if (!fs::is_regular_file(record, ec)) {
     say("ERROR: No installation was found in \"" + pathToUtf8(prefix) +
         "\": it holds no list of installed files. Name the folder Setup installed into, then check again.");
-    return 1;
+    return outcome;
   }
-  const InstallRecord listed = parseRecord(readTextFile(record));
+  outcome.record = parseRecord(readTextFile(record));
+  const InstallRecord& listed = outcome.record;
   std::optional<std::string> damage = listed.damage;
   std::vector<fs::path> paths;
   for (const std::string& file : listed.files) {
@@ -89,8 +82,9 @@ int runVerify(const std::string& folder, const std::string& logFile) {
   if (damage) {
     say("ERROR: The list of installed files \"" + pathToUtf8(record) + "\" is damaged: " + *damage +
         ". Run Setup again to install the game anew.");
-    return 1;
+    return outcome;
   }
+  outcome.recordUsable = true;
   if (!listed.summed) {
     say("An earlier Setup made this installation and kept no sizes or checksums: only whether each file is "
         "there is checked.");
@@ -154,9 +148,28 @@ int runVerify(const std::string& folder, const std::string& logFile) {
   if (onPurpose > 0) summary += ", " + countText(onPurpose) + " changed by the player (kept)";
   if (added > 0) summary += "; " + countText(added) + " other file(s) kept";
   say(summary + ".");
-  if (changed + missing > 0) {
-    say("The installation is not whole: run Setup again to install the files that are missing or changed.");
-    return 1;
+  outcome.whole = changed + missing == 0;
+  return outcome;
+}
+
+std::function<void(const std::string&)> sayingInto(JobLog& log, const std::string& logFile, const char* mode) {
+  openLog(log, logFile);
+  log.write(std::string(kSetupVersionLine) + " (" + executableFileName() + "): " + mode);
+  return [&log](const std::string& line) {
+    std::fprintf(stdout, "[TKR-Setup] %s\n", line.c_str());
+    std::fflush(stdout);
+    log.write(line);
+  };
+}
+
+int runVerify(const std::string& folder, const std::string& logFile) {
+  JobLog log;
+  const auto say = sayingInto(log, logFile, "--verify");
+  const fs::path prefix = uninstallPrefix(folder);
+  say("Checking the installation in \"" + pathToUtf8(prefix) + "\"...");
+  const CheckOutcome outcome = checkInstallation(prefix, say);
+  if (outcome.recordUsable && !outcome.whole) {
+    say("The installation is not whole: run Setup with --repair to install the files that are missing or changed.");
   }
-  return 0;
+  return outcome.whole ? 0 : 1;
 }

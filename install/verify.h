@@ -3,7 +3,29 @@
 // and then its SHA-1, on every core; one line for each problem and a
 // summary on standard output and in a log of its own.
 
+#include <filesystem>
+#include <functional>
 #include <string>
+
+#include "install/install_record.h"
+
+struct JobLog;
+
+// What a check of the installation at prefix found: whole or not, and the
+// record it read (usable: there, whole and naming only files inside).
+struct CheckOutcome {
+  bool whole = false;
+  bool recordUsable = false;
+  InstallRecord record;
+};
+// Checks every recorded file, finishing an earlier run's renames first;
+// each line goes to say.
+CheckOutcome checkInstallation(const std::filesystem::path& prefix,
+                               const std::function<void(const std::string&)>& say);
+
+// Opens a log of its own for a mode (logFile, else a new one in the
+// temporary folder) and gives what prints a line and logs it.
+std::function<void(const std::string&)> sayingInto(JobLog& log, const std::string& logFile, const char* mode);
 
 // Checks the installation in folder (empty: the one Setup finds, as the
 // uninstaller does); the log goes to logFile (empty: a new one in the

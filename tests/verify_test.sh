@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# verify_test.sh OUTDIR EXE CHILD [WINE]
-# --verify of an installation made by --install, as a player would meet
-# it: one table of rows, each a copy of the same complete installation
-# with one thing done to it, the exit code and the lines it must print.
+# verify_test.sh OUTDIR EXE CHILD [WINE INNOEXTRACT_EXE]
+# --verify and --repair of an installation made by --install, as a player
+# would meet it: tables of rows, each a copy of the same complete
+# installation with one thing done to it, the exit code and the lines it
+# must print; a reinstall that writes only what differs and one with a
+# newer mod.
 set -u
 out=$(realpath -m "$1"); exe=$(realpath "$2"); child=$(realpath "$3"); wine=${4:-}; here=$(dirname "$(realpath "$0")")
 rm -rf "$out"; mkdir -p "$out"/{home,pkg/bin,src/Data/Maps,mod/Vestrova/Data-VA} && cd "$out" || exit 1
@@ -12,7 +14,7 @@ export HOME="$out/home" USERPROFILE="$out/home" SDL_VIDEODRIVER=dummy
 unset LOCALAPPDATA XDG_DATA_HOME TKR_SETUP_AUTORUN TKR_SETUP_STEP TKR_SETUP_SCREENSHOT TKR_SETUP_GOG_PATH TKR_SETUP_MOD_PATH TKR_SETUP_PREFIX
 if [ -n "$wine" ]; then
   . "$here/wine_paths.sh"
-  mkdir -p zip; cp "$exe" "$(dirname "$exe")/SDL2.dll" zip/; exe="$out/zip/$(basename "$exe")"
+  mkdir -p zip; cp "$exe" "$(dirname "$exe")/SDL2.dll" "$5" zip/; exe="$out/zip/$(basename "$exe")"
 else
   win() { echo "$1"; }
 fi
@@ -47,6 +49,33 @@ record-outside|1|sed -i 's#^file Play.bat#file ../Play.bat#' Uninstall/installed
 earlier-record|0|sed -i -e '/^format /d' -e '/^sum /d' -e '/^end /d' -e '/^changes /d' Uninstall/installed-files.txt|kept no sizes or checksums
 no-installation|1|:|holds no list of installed files
 ROWS
+# --repair: name | exit | what is done to the copy in $p | options | a line it prints | a check afterwards
+mv_src() { mv "$out/src" "$out/src-moved"; }
+while IFS='|' read -r name code what options line after; do
+  p="$out/p-$name"; rm -rf "$p"; cp -a "$out/complete" "$p"; inode=$(stat -c %i "$p/game/Data-VA/va.rvm")
+  (cd "$p" && eval "$what")
+  line=${line//@N@/$n}
+  eval "setup --repair \"\$(win \"\$p\")\" $options" > "$name.log" 2>&1; rc=$?
+  [ -d "$out/src-moved" ] && mv "$out/src-moved" "$out/src"
+  [ "$rc" -eq "$code" ] || { echo "FAIL [$name]: exit $rc, not $code: $(tail -2 "$name.log" | tr -d '\r')"; fail=1; }
+  grep -qF -- "$line" <(tr -d '\r' < "$name.log") || { echo "FAIL [$name]: no line \"$line\": $(tail -3 "$name.log" | tr -d '\r')"; fail=1; }
+  (cd "$p" && eval "$after") || { echo "FAIL [$name]: afterwards: $after"; fail=1; }
+done <<'ROWS'
+repair-whole|0|:||nothing to repair|:
+repair-damaged|0|rm game/Data/Maps/m.rvm; truncate -s 10 game/Data/big.rvk; echo '[Mine]' >> game/Tkr.ini||files checked: @N@ whole, 0 changed, 0 missing|cmp -s "$out/src/Data/big.rvk" game/Data/big.rvk && grep -q Mine game/Tkr.ini && [ "$(stat -c %i game/Data-VA/va.rvm)" = "$inode" ]
+repair-source-gone|1|rm game/Data/Maps/m.rvm; mv_src||is not there any more. Download it again|[ ! -e game/Data/Maps/m.rvm ]
+repair-source-moved|0|rm game/Data/Maps/m.rvm; mv_src|--game "$(win "$out/src-moved")"|files checked: @N@ whole, 0 changed, 0 missing|[ -f game/Data/Maps/m.rvm ]
+repair-record-cut|1|sed -i '12,$d' Uninstall/installed-files.txt||cannot tell what this installation was made from|:
+repair-record-rebuilt|0|sed -i '12,$d' Uninstall/installed-files.txt|--game "$(win "$out/src")" --mod "$(win "$out/mod")"|files checked: @N@ whole, 0 changed, 0 missing|grep -q '^end ' Uninstall/installed-files.txt
+ROWS
+# From a GOG installer that is later replaced by another file of its name.
+cp "$here/data/real-installers/single-6.0.5/"*.exe inst.exe
+setup --install --game "$(win "$out/inst.exe")" --no-mod --dir "$(win "$out/p-inst")" --language en --no-shortcuts > inst.log 2>&1
+rm p-inst/game/Data/English.rvk; echo more >> inst.exe
+setup --repair "$(win "$out/p-inst")" > inst-repair.log 2>&1; rc=$?
+[ "$rc" -eq 1 ] && grep -q "is no longer the one that made this installation" inst-repair.log && [ ! -e p-inst/game/Data/English.rvk ] ||
+  { echo "FAIL [repair-installer-replaced]: exit $rc: $(tail -2 inst-repair.log | tr -d '\r')"; fail=1; }
+
 # A reinstall over the complete installation writes only what differs:
 # a whole file keeps its inode, a damaged one is written again.
 p="$out/p-reinstall"; rm -rf "$p"; cp -a "$out/complete" "$p"; flip "$p/game/Data/Maps/m.rvm"

@@ -1,0 +1,95 @@
+#include "install/repair.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "discovery/text_path.h"
+#include "install/install_job.h"
+#include "install/job_log.h"
+#include "install/languages.h"
+#include "install/uninstall.h"
+#include "install/verify.h"
+#include "platform/os.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* kindName(const std::string& kind) { return kind == "mod" ? "mod archive" : "game source"; }
+
+// The ERROR line when the source of kind at path cannot make the files
+// again: gone, or (where it was not named anew) another file than the one
+// recorded. Nothing when it can.
+std::optional<std::string> sourceProblem(const std::string& kind, const std::string& path,
+                                         const InstallRecord::Source* recorded, bool named) {
+  const std::string option = kind == "mod" ? "--mod" : "--game";
+  const InstallRecord::Source now = sourceOf(path);
+  if (!pathIsFile(path) && !pathIsDir(path)) {
+    return "ERROR: The " + std::string(kindName(kind)) + " \"" + path +
+           "\" that made this installation is not there any more. Download it again from GOG (or name where it is " +
+           "with " + option + "), then run the repair again.";
+  }
+  if (!named && recorded && recorded->size != "-" && (now.size != recorded->size || now.time != recorded->time)) {
+    return "ERROR: The " + std::string(kindName(kind)) + " \"" + path +
+           "\" is no longer the one that made this installation (its size or date changed). Name the one it was " +
+           "made from with " + option + ", then run the repair again.";
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+int runRepair(const RepairRequest& request) {
+  JobLog log;
+  const std::function<void(const std::string&)> say = sayingInto(log, request.logFile, "--repair");
+  const fs::path prefix = uninstallPrefix(request.folder);
+  say("Repairing the installation in \"" + pathToUtf8(prefix) + "\"...");
+  const CheckOutcome first = checkInstallation(prefix, say);
+  if (first.whole) {
+    say("The installation is whole: nothing to repair.");
+    return 0;
+  }
+  // A damaged record tells nothing: the sources must be named, and the
+  // record is made anew from them.
+  const InstallRecord& record = first.record;
+  const auto recorded = [&](const char* kind) -> const InstallRecord::Source* {
+    const auto it = record.sources.find(kind);
+    return first.recordUsable && it != record.sources.end() ? &it->second : nullptr;
+  };
+  InstallChoices choices;
+  choices.gamePath = !request.game.empty() ? request.game : recorded("game") ? recorded("game")->path : std::string();
+  choices.modArchivePath = !request.mod.empty() ? request.mod : recorded("mod") ? recorded("mod")->path : std::string();
+  if (choices.gamePath.empty()) {
+    say("ERROR: Setup cannot tell what this installation was made from. Name the GOG installer or the game folder "
+        "with --game (and the mod archive with --mod), then run the repair again.");
+    return 1;
+  }
+  for (const auto& [kind, path, named] : {std::tuple{std::string("game"), choices.gamePath, !request.game.empty()},
+                                          std::tuple{std::string("mod"), choices.modArchivePath, !request.mod.empty()}}) {
+    if (path.empty()) continue;
+    if (const std::optional<std::string> line = sourceProblem(kind, path, recorded(kind.c_str()), named)) {
+      say(*line);
+      return 1;
+    }
+  }
+  choices.gamePathIsInstaller = pathIsFile(choices.gamePath);
+  choices.installLocation = pathToUtf8(prefix);
+  const auto option = [&](const char* name, const char* otherwise) {
+    const auto it = record.options.find(name);
+    return it == record.options.end() ? std::string(otherwise) : it->second;
+  };
+  choices.languageIndex = 0;
+  for (int i = 1; i < kLanguageCount; ++i) {
+    if (option("language", "auto") == kLanguages[i].code) choices.languageIndex = i;
+  }
+  choices.enableCoop = option("coop", "1") == "1";
+  choices.enableAdultContent = option("adult", "0") == "1";
+  choices.createShortcuts = option("shortcuts", "1") == "1";
+  say("Installing again what is missing or changed, from \"" + choices.gamePath + "\"" +
+      (choices.modArchivePath.empty() ? std::string() : " and \"" + choices.modArchivePath + "\"") + "...");
+  InstallReport report;
+  if (!runInstallJob(choices, report)) return 1;
+  say("Checking the repaired installation...");
+  return checkInstallation(prefix, say).whole ? 0 : 1;
+}
