@@ -73,6 +73,12 @@ int runRepair(const RepairRequest& request) {
       return 1;
     }
   }
+  // Started from the copy in the installation (the system's list of
+  // programs), Setup finds its package where the record says it was.
+  if (const InstallRecord::Source* package = recorded("package"); package && !envValue("TKR_PKG_DIR") &&
+                                                                  pathIsDir(package->path)) {
+    setEnvValue("TKR_PKG_DIR", package->path);
+  }
   choices.gamePathIsInstaller = pathIsFile(choices.gamePath);
   choices.installLocation = pathToUtf8(prefix);
   const auto option = [&](const char* name, const char* otherwise) {

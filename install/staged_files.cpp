@@ -177,10 +177,17 @@ std::optional<fs::path> journalPath(std::string_view line, const fs::path& prefi
   return path->is_absolute() ? path : std::nullopt;
 }
 
-// Removes a file the installation no longer has; true when it is gone.
-bool removeTarget(const fs::path& target, std::error_code& error) {
+// Removes a file the installation no longer has, and the folders inside
+// prefix that it leaves empty; true when the file is gone.
+bool removeTarget(const fs::path& target, const fs::path& prefix, std::error_code& error) {
   error.clear();
-  return fs::remove(target, error) || !error;
+  if (!fs::remove(target, error) && error) return false;
+  std::error_code ec;
+  for (fs::path folder = target.parent_path();
+       folder.native().size() > prefix.native().size() && fs::is_empty(folder, ec) && !ec; folder = folder.parent_path()) {
+    if (!fs::remove(folder, ec)) break;
+  }
+  return true;
 }
 
 }  // namespace
@@ -246,7 +253,7 @@ CommitResult commitStagedFiles(StagedFiles& staged, const fs::path& prefix,
   // Every rename is made, whatever one of them met: a file that could not
   // be replaced keeps its old bytes, the others get their new ones.
   for (const StagedFiles::Entry& entry : entries) {
-    if (entry.from.empty() ? removeTarget(entry.to, error) : moveStagedFile(entry.from, entry.to, error)) {
+    if (entry.from.empty() ? removeTarget(entry.to, prefix, error) : moveStagedFile(entry.from, entry.to, error)) {
       ++result.renamed;
       if (afterRename) afterRename(result.renamed);
       continue;
@@ -288,7 +295,7 @@ std::vector<std::string> finishUnfinishedRenames(const fs::path& prefix) {
     }
     if (from->empty()) {
       std::error_code error;
-      if (fs::exists(fs::symlink_status(*path, ec)) && removeTarget(*path, error)) ++finished;
+      if (fs::exists(fs::symlink_status(*path, ec)) && removeTarget(*path, prefix, error)) ++finished;
       from.reset();
       continue;
     }

@@ -114,6 +114,7 @@ InstallRecord aboutRun(const InstallRun& run) {
   InstallRecord about;
   about.sources["game"] = sourceOf(run.choices.gamePath);
   if (!run.choices.modArchivePath.empty()) about.sources["mod"] = sourceOf(run.choices.modArchivePath);
+  about.sources["package"] = sourceOf(pathToUtf8(run.packageDir));
   about.options["language"] = run.languageCode;
   about.options["coop"] = run.choices.enableCoop ? "1" : "0";
   about.options["adult"] = run.choices.enableAdultContent ? "1" : "0";
@@ -249,6 +250,7 @@ bool registerInstallation(InstallReport& report, InstallRun& run) {
     const std::string uninstaller = self ? pathToUtf8(folder / self->filename()) : std::string();
     entry.uninstallString = "\"" + uninstaller + "\" --uninstall";
     entry.quietUninstallString = entry.uninstallString + " /S";
+    entry.modifyPath = "\"" + uninstaller + "\" --repair";
     std::uint64_t bytes = 0;
     for (const std::string_view file : files) {
       std::error_code ec;

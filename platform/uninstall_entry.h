@@ -14,6 +14,7 @@ struct UninstallEntry {
   std::string displayIcon;      // the installed engine
   std::string uninstallString;
   std::string quietUninstallString;
+  std::string modifyPath;  // the repair the system's list of programs offers
   std::uint32_t estimatedSizeKiB = 0;
 };
 

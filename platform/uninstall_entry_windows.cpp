@@ -45,7 +45,8 @@ bool writeUninstallEntry(const UninstallEntry& entry) {
   ok = setText(key, L"UninstallString", wide(entry.uninstallString)) && ok;
   ok = setText(key, L"QuietUninstallString", wide(entry.quietUninstallString)) && ok;
   ok = setNumber(key, L"EstimatedSize", entry.estimatedSizeKiB) && ok;
-  ok = setNumber(key, L"NoModify", 1) && ok;
+  ok = setText(key, L"ModifyPath", wide(entry.modifyPath)) && ok;
+  ok = setNumber(key, L"NoModify", 0) && ok;
   ok = setNumber(key, L"NoRepair", 1) && ok;
   RegCloseKey(key);
   return ok;

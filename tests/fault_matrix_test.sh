@@ -134,6 +134,7 @@ run unreadable-file "ERROR: Could not read \"$out/src/Data/Maps/m2.rvm\" (Permis
 chmod 644 src/Data/Maps/m2.rvm
 if [ ${#as_user[@]} -gt 0 ]; then
   chown root p-file/game/Data/Maps p-file/game/Data/Maps/m1.rvm; chmod 1777 p-file/game/Data/Maps
+  echo "map 1, changed" > src/Data/Maps/m1.rvm  # a file that must be written again (a whole one is left alone)
   run unwritable-file "ERROR: Could not write \"$out/p-file/game/Data/Maps/m1.rvm\" (Operation not permitted)" p-file ""
   chown nobody p-file/game/Data/Maps p-file/game/Data/Maps/m1.rvm; chmod 755 p-file/game/Data/Maps
   run writable-file "Installation completed successfully (en)!" p-file ""

@@ -62,11 +62,12 @@ while IFS='|' read -r name what; do
   prefix="$out/p-$name"
   case $what in
   quiet)
-    # A first install with the mod, a second without it: the mod's files,
-    # still there, stay on the record and go with the uninstall.
+    # A first install with the mod, a second without it: the mod's files
+    # go with the second (no longer part of the installation), and the
+    # folder they leave empty.
     install "$name" TKR_SETUP_MOD_PATH="$(win "$out/mod")"
     install "$name"
-    check "$name" "grep -q '^file game/Data-VA/va.rvm$' '$prefix/Uninstall/installed-files.txt'"
+    check "$name" "! grep -q 'va.rvm' '$prefix/Uninstall/installed-files.txt' && [ ! -e '$prefix/game/Data-VA' ]"
     mkdir -p "$prefix/game/Saves"; echo save > "$prefix/game/Saves/slot1.sav"; echo mine > "$prefix/game/my-notes.txt"
     chmod a-w "$prefix/game/Data/a.rvk"  # read-only, as a game copied from a disc
     if [ -n "$wine" ]; then
@@ -80,7 +81,7 @@ while IFS='|' read -r name what; do
     check "$name" "[ ${#links[@]} -ge 1 ] && [ -f \"${links[0]:-}\" ]"
     if [ -n "$wine" ]; then
       check "$name" "[ \"\$(entry DisplayName)\" = 'Thrask Kovarra Native Port' ] && [ \"\$(entry Publisher)\" = Braskwell ]"
-      check "$name" "[ \"\$(entry DisplayVersion)\" = 1.0.4 ] && [ \"\$(entry NoModify)\" = 0x1 ] && [ \"\$(entry NoRepair)\" = 0x1 ]"
+      check "$name" "[ \"\$(entry DisplayVersion)\" = 1.0.4 ] && [ \"\$(entry NoModify)\" = 0x0 ] && [ \"\$(entry ModifyPath)\" = \"\$(entry UninstallString | sed 's/--uninstall/--repair/')\" ] && [ \"\$(entry NoRepair)\" = 0x1 ]"
       check "$name" "[ \"\$(entry InstallLocation)\" = '$(win "$prefix")' ] && [ \"\$(entry DisplayIcon)\" = '$(win "$prefix/bin/tkr-en.exe")' ]"
       check "$name" "[ \$((\$(entry EstimatedSize))) -ge 1 ]"
       check "$name" "[ \"\$(entry UninstallString) /S\" = \"\$(entry QuietUninstallString)\" ]"
