@@ -171,8 +171,22 @@ Extraction extractWithInnoextract(InstallReport& report, InstallRun& run, const 
     }
     if (std::all_of(commands.begin(), commands.end(), [](const std::string& c) { return c.size() < 30000; })) break;
   }
+  // Where files were left as they are, one innoextract takes the others
+  // by name (all of them, where their names would not fit its command line).
+  std::string wholeCommand = innoextractCommand(innoextract, out, installer);
+  if (run.keptFromListing > 0) {
+    const char separator = files.files.empty() || files.files.front().path.find('\\') == std::string::npos ? '/' : '\\';
+    std::vector<std::string> patterns;
+    for (const InstallerListing::File& f : files.files) patterns.push_back(separator + f.path);
+    const std::string named = innoextractShareCommand(innoextract, out, installer, patterns);
+    if (named.size() < 30000) {
+      wholeCommand = named;
+      count = 1;
+      commands.clear();
+    }
+  }
   ProgramGroup whole(report, run);
-  whole.start(innoextractCommand(innoextract, out, installer));
+  whole.start(wholeCommand);
   const SolidProbe probe = count > 1 && commands.size() > 1 ? solidProbe(files.files) : SolidProbe{};
   if (!probe.patterns.empty()) {
     constexpr double kMiB = 1024.0 * 1024.0;
@@ -206,6 +220,62 @@ Extraction extractWithInnoextract(InstallReport& report, InstallRun& run, const 
   return extractionOf(whole);
 }
 
+// The listed files a reinstall need not unpack: the installer's SHA-1 is
+// the one recorded for the file it becomes, and that file is still whole
+// (read to know). They are left as they are and noted as placed; the
+// listing keeps the others. Returns how many were left.
+std::size_t keepWholeListedFiles(InstallRun& run, InstallerListing& files) {
+  if (run.staged.recorded.empty() || !files.listed) return 0;
+  constexpr std::string_view kData = "app/data/";
+  std::vector<std::size_t> candidates;
+  std::vector<std::string> names;
+  std::vector<fs::path> paths;
+  for (std::size_t i = 0; i < files.files.size(); ++i) {
+    const InstallerListing::File& f = files.files[i];
+    std::string path = f.path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (f.sha1.empty() || toLowerAscii(path.substr(0, kData.size())) != kData) continue;
+    const std::string relative = path.substr(kData.size());
+    const std::string name = "game/Data/" + relative;
+    const auto it = run.staged.recorded.find(name);
+    if (excludedFromBaseCopy(toLowerAscii(relative)) || it == run.staged.recorded.end() ||
+        it->second.sha1 != f.sha1 || it->second.size != f.size) {
+      continue;
+    }
+    const std::optional<fs::path> native = pathFromUtf8(name);
+    if (!native) continue;
+    candidates.push_back(i);
+    names.push_back(name);
+    paths.push_back(run.prefixDir / *native);
+  }
+  const std::vector<std::optional<FileSum>> sums = sumFiles(paths);
+  std::vector<bool> kept(files.files.size(), false);
+  std::size_t count = 0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    const InstallerListing::File& f = files.files[candidates[k]];
+    if (!sums[k] || sums[k]->sha1 != f.sha1 || sums[k]->size != f.size) continue;
+    kept[candidates[k]] = true;
+    run.staged.keep(paths[k]);
+    run.placed.push_back(names[k]);
+    files.bytes -= f.size;
+    ++count;
+  }
+  if (count == 0) return 0;
+  // Only the game's data is copied: the installer's other files (its
+  // program, icons, temporary files) need no unpacking either.
+  for (std::size_t i = 0; i < files.files.size(); ++i) {
+    std::string path = files.files[i].path;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!kept[i] && toLowerAscii(path.substr(0, kData.size())) != kData) {
+      kept[i] = true;
+      files.bytes -= files.files[i].size;
+    }
+  }
+  std::size_t at = 0;
+  std::erase_if(files.files, [&](const InstallerListing::File&) { return kept[at++]; });
+  return count;
+}
+
 // Unpacks the installer into workDir/gog-ext: innoextract first (after a
 // look at what it will write), the installer itself when innoextract is
 // missing or refuses it for a reason other than a broken download. Returns
@@ -233,6 +303,12 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
     const auto listed = std::chrono::steady_clock::now();
     files = listInstaller(innoextract, run.choices.gamePath, [&run] { return !run.shouldStop(); }, true);
     const double listSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - listed).count();
+    // Over a complete installation only what differs is unpacked.
+    run.keptFromListing = keepWholeListedFiles(run, files);
+    if (run.keptFromListing > 0) {
+      report.note(std::to_string(run.keptFromListing) + " file(s) of the installer are in place and whole already: " +
+                  std::to_string(files.files.size()) + " of its game data are unpacked.");
+    }
     if (std::optional<std::string> line = scratchRoomError(report, run, extractDir, files.listed ? files.bytes : 0)) {
       return line;
     }
@@ -245,6 +321,15 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
     StepProgress bar(report.progress, 20, 40, files.bytes + beside);
     FolderWatch watch(beside > 0 ? run.workDir : extractDir, &bar);
     watch.abandoned = run.abandonFlag();
+    if (run.keptFromListing > 0) {
+      // The game's data folder is there however few of its files come out.
+      fs::create_directories(extractDir / "app" / "Data", ec);
+      if (files.files.empty()) {  // every file is in place and whole already
+        run.sourceDir = extractDir;
+        byInnoextract = true;
+        return std::nullopt;
+      }
+    }
     const Extraction extracted = extractWithInnoextract(report, run, innoextract, extractDir, files, listSeconds, watch);
     if (run.shouldStop()) return run.stopLine();
     const ExtractionReport report = readExtractionErrors(extracted.errors, extracted.succeeded);
@@ -430,6 +515,7 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
     if (failure) return fail(*failure);
   }
   traces.undo(extractDir);
+  copied += static_cast<int>(run.keptFromListing);  // left as they are, as whole as a copy
   report.logLine("Copied " + std::to_string(copied) + " base file(s) from GOG copy.");
   return true;
 }

@@ -102,7 +102,7 @@ TEST_F(BaseGame, InnoextractGetsTheExactArguments) {
   ASSERT_EQ(listings.size(), 2u);
   EXPECT_EQ(listings[0].args, (std::vector<std::string>{"--version"}));
   EXPECT_EQ(listings[1].args,
-            (std::vector<std::string>{"--list", "--list-sizes", "--gog", "--silent", pathToUtf8(installer)}));
+            (std::vector<std::string>{"--list", "--list-sizes", "--list-checksums", "--gog", "--silent", pathToUtf8(installer)}));
   EXPECT_TRUE(logged("Extracting GOG installer via innoextract..."));
   EXPECT_FALSE(logged("Running GOG installer silently (please wait)..."));
   EXPECT_TRUE(logged("Copied 1 base file(s) from GOG copy."));

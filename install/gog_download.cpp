@@ -1,6 +1,8 @@
 #include "install/gog_download.h"
 
+#include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "discovery/text_path.h"
 #include "platform/os.h"
@@ -29,14 +31,30 @@ InstallerListing parseInstallerListing(std::string_view output, bool keepFiles) 
     if (keepFiles) {
       std::string_view name = line.substr(digits + 1);
       if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
-      listing.files.push_back({std::string(name), size});
+      // The checksum the installer keeps, where the listing gives one.
+      std::string sha1;
+      for (const auto& [kind, length] : {std::pair<std::string_view, std::size_t>{"SHA-1 ", 40}, {"SHA-256 ", 64},
+                                         {"MD5 ", 32}, {"CRC32 ", 8}, {"Adler32 ", 8}}) {
+        if (name.substr(0, kind.size()) != kind || name.size() <= kind.size() + length + 1 ||
+            name[kind.size() + length] != ' ') {
+          continue;
+        }
+        const std::string_view hex = name.substr(kind.size(), length);
+        if (!std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); })) {
+          continue;
+        }
+        if (kind == "SHA-1 ") sha1 = toLowerAscii(std::string(hex));
+        name.remove_prefix(kind.size() + length + 1);
+        break;
+      }
+      listing.files.push_back({std::string(name), size, std::move(sha1)});
     }
   }
   return listing;
 }
 
 std::string innoextractListCommand(const std::string& innoextract, const std::string& installer) {
-  return "\"" + innoextract + "\" --list --list-sizes --gog --silent \"" + installer + "\"";
+  return "\"" + innoextract + "\" --list --list-sizes --list-checksums --gog --silent \"" + installer + "\"";
 }
 
 namespace {

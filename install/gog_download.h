@@ -10,14 +10,16 @@
 #include <string_view>
 #include <vector>
 
-// innoextract's "--list --list-sizes --silent" output: one "<bytes> <path>"
-// line per file the extraction writes.
+// innoextract's "--list --list-sizes --list-checksums --silent" output: one
+// "<bytes> [<checksum kind> <hex>] <path>" line per file the extraction
+// writes (an innoextract without checksums leaves them out).
 struct InstallerListing {
   bool listed = false;  // at least one file was listed
   std::uint64_t bytes = 0;
   struct File {
     std::string path;  // as innoextract names it ("app/Data/Maps/m.rvm")
     std::uint64_t size = 0;
+    std::string sha1;  // the SHA-1 the installer keeps for it, when it keeps one
   };
   std::vector<File> files;  // kept only when asked for
 };

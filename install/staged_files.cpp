@@ -58,6 +58,8 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
 
 void StagedFiles::remove(const fs::path& target) { add({fs::path(), target, target}); }
 
+void StagedFiles::keep(const fs::path& target) { add({target, target, target, true}); }
+
 void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
   add({file.temp, file.target, wanted});
 }
@@ -81,7 +83,7 @@ FileResult StagedFiles::copy(const fs::path& from, const fs::path& to, FileFailu
   if (!recorded.empty()) {
     const fs::path relative = to.lexically_relative(prefix);
     if (const auto it = recorded.find(genericUtf8(relative)); it != recorded.end() && bothHold(from, to, it->second)) {
-      add({to, to, to, true});
+      keep(to);
       return FileResult::Done;
     }
   }

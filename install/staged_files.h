@@ -47,6 +47,8 @@ struct StagedFiles {
   FileResult copy(const std::filesystem::path& from, const std::filesystem::path& to, FileFailure* why = nullptr);
   // The whole of bytes as to's new content, staged.
   FileResult write(const std::filesystem::path& to, std::string_view bytes, FileFailure* why = nullptr);
+  // Leaves target as it is: it already holds what the run would put there.
+  void keep(const std::filesystem::path& target);
   // Removes target in the commit (a file the installation no longer has).
   void remove(const std::filesystem::path& target);
   // Takes a NewFile's finished file for its target.

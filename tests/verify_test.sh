@@ -68,9 +68,20 @@ repair-source-moved|0|rm game/Data/Maps/m.rvm; mv_src|--game "$(win "$out/src-mo
 repair-record-cut|1|sed -i '12,$d' Uninstall/installed-files.txt||cannot tell what this installation was made from|:
 repair-record-rebuilt|0|sed -i '12,$d' Uninstall/installed-files.txt|--game "$(win "$out/src")" --mod "$(win "$out/mod")"|files checked: @N@ whole, 0 changed, 0 missing|grep -q '^end ' Uninstall/installed-files.txt
 ROWS
-# From a GOG installer that is later replaced by another file of its name.
+# From a real GOG installer (the real innoextract): a reinstall over the
+# complete installation unpacks nothing, one over a damaged file unpacks
+# that file alone (innoextract's calls in the log show it), a repair of a
+# missing file works from it; then it is replaced by another file of its name.
 cp "$here/data/real-installers/single-6.0.5/"*.exe inst.exe
-setup --install --game "$(win "$out/inst.exe")" --no-mod --dir "$(win "$out/p-inst")" --language en --no-shortcuts > inst.log 2>&1
+inst() { setup --install --game "$(win "$out/inst.exe")" --no-mod --dir "$(win "$out/p-inst")" --language en --no-shortcuts --log "$(win "$out/$1")"; }
+inst inst.log > /dev/null 2>&1; inst inst-again.log > /dev/null 2>&1
+flip p-inst/game/Data/German.rvk; inst inst-damaged.log > /dev/null 2>&1
+rm p-inst/game/Data/English.rvk; setup --repair "$(win "$out/p-inst")" > inst-repaired.log 2>&1; rc=$?
+unpacks() { tr -d '\r' < "$1" | grep -E 'Run: .*innoextract.*--output-dir' | grep -oE -- '--include "[^"]*"' | tr '\\' '/' | tr '\n' ' '; }
+[ -z "$(tr -d '\r' < inst-again.log | grep -E 'Run: .*innoextract.*--output-dir')" ] &&
+  [ "$(unpacks inst-damaged.log)" = '--include "/app/Data/German.rvk" ' ] && [ "$rc" -eq 0 ] ||
+  { echo "FAIL [installer-reinstall]: repair exit $rc; unpacked again: $(unpacks inst-again.log); after a damaged file: $(unpacks inst-damaged.log)"; fail=1; }
+setup --verify "$(win "$out/p-inst")" > inst-verify.log 2>&1 || { echo "FAIL [installer-reinstall]: not whole: $(tail -2 inst-verify.log)"; fail=1; }
 rm p-inst/game/Data/English.rvk; echo more >> inst.exe
 setup --repair "$(win "$out/p-inst")" > inst-repair.log 2>&1; rc=$?
 [ "$rc" -eq 1 ] && grep -q "is no longer the one that made this installation" inst-repair.log && [ ! -e p-inst/game/Data/English.rvk ] ||
