@@ -91,6 +91,10 @@ check rows "[ $rows -eq 3 ]"
 # row runs over it and must leave it as it was.
 stem='setup_thrask_kovarra_classic_1.0_(11111)'
 install broken-base "$data/slices-5.6.1/$stem.exe" || { echo "FAIL: the first installation"; fail=1; }
+# Its record made an earlier Setup's (names only): nothing there counts as
+# whole, so each row has the whole installer to unpack.
+sed -i -e '/^format /d' -e '/^sum /d' -e '/^changes /d' -e '/^source /d' -e '/^option /d' -e '/^end /d' \
+  p-broken-base/Uninstall/installed-files.txt
 tree() { find "$out/p-broken-base" -printf '%p %s %T@ %m\n' | LC_ALL=C sort; }
 tree > broken-base.tree
 # A stand-in for an innoextract that cannot list an installer: the disk
