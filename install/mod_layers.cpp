@@ -115,6 +115,8 @@ bool installModLayers(InstallReport& report, InstallRun& run) {
       [&](const std::string& relative, const std::string& lowered) -> std::optional<fs::path> {
         if (excludedFromModCopy(lowered)) return std::nullopt;
         run.placed.push_back("game/" + relative);
+        // The mod's profiles are the player's to change (the game writes them).
+        if (lowered.rfind("profiles/", 0) == 0) run.changing.insert(run.placed.back());
         return run.gameDir / *pathFromUtf8(relative);
       },
       nullptr, &bar, nullptr, CopyPool::defaultWorkers(), &run.staged);

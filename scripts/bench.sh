@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# bench.sh [RUNS [real-installer|goals|parallel|frames|crash-safe]]: the measurements of
+# bench.sh [RUNS [real-installer|goals|parallel|frames|crash-safe|integrity]]: the measurements of
 # docs/PERFORMANCE.md and the large-folder figures of docs/RELIABILITY.md,
 # side by side in one run, printed as Markdown. RUNS (default 5)
 # alternating runs of each pair; medians. With "real-installer", only the
@@ -8,7 +8,7 @@
 # several programs at once (the real installers of tests/data); with
 # "frames", only the frame loop; with "crash-safe", this build against
 # TKR_BENCH_REF_EXE (one from before the files were staged), install and
-# sync timed together. TKR_BENCH_EXE measures another build of tkr-setup
+# sync timed together; with "integrity", --verify, a reinstall and a repair. TKR_BENCH_EXE measures another build of tkr-setup
 # (one built before a change) with the same data.
 # Needs about 4 GiB of disk under build/bench. Not a test: numbers only.
 set -euo pipefail
@@ -322,6 +322,56 @@ ROWS
   printf '%s\n' "${rows[@]}"
   echo
 }
+integrity() {
+  # --- Checksums: --verify of the installation of the game folder with the
+  # mod against sha1sum over its files one after another and against cat of
+  # them all; a reinstall over a complete installation from mid-nonsolid
+  # with the mod, and a repair of it with 5 files deleted and 1 cut short,
+  # against a fresh install. Cold cache before every run; medians of
+  # alternating pairs.
+  local nonsolid; nonsolid=$(ls "$PWD"/tests/data/real-installers/mid-nonsolid-6.0.5/*.exe)
+  export nonsolid b
+  cold() { sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || true; }
+  export -f cold
+  install_once "$b/iv" "$b/mod" > /dev/null
+  local files; files=$(find "$b/iv" -type f | wc -l)
+  : > "$b/iv.t"; : > "$b/is.t"; : > "$b/ic.t"
+  for _ in $(seq 1 "$runs"); do
+    cold; timed "$b/iv.t" "$exe" --verify "$b/iv"
+    cold; timed "$b/is.t" bash -c 'find "$b/iv" -type f -print0 | xargs -0 sha1sum'
+    cold; timed "$b/ic.t" bash -c 'find "$b/iv" -type f -print0 | xargs -0 cat'
+  done
+  local tv ts tc; tv=$(awk '{print $1}' "$b/iv.t" | median); ts=$(awk '{print $1}' "$b/is.t" | median); tc=$(awk '{print $1}' "$b/ic.t" | median)
+  fresh_install() { rm -rf "$b/ir"; env TKR_SETUP_AUTORUN=1 TKR_SETUP_GOG_PATH="$nonsolid" TKR_SETUP_MOD_PATH="$b/mod" TKR_SETUP_PREFIX="$b/ir" TKR_PKG_DIR="$pkg" "$exe" > /dev/null; }
+  export -f fresh_install
+  : > "$b/if.t"; : > "$b/ia.t"; : > "$b/ip.t"
+  for _ in $(seq 1 "$runs"); do
+    cold; timed "$b/if.t" bash -c fresh_install
+    cold; timed "$b/ia.t" env TKR_SETUP_AUTORUN=1 TKR_SETUP_GOG_PATH="$nonsolid" TKR_SETUP_MOD_PATH="$b/mod" TKR_SETUP_PREFIX="$b/ir" TKR_PKG_DIR="$pkg" "$exe"
+    find "$b/ir/game" -type f -name '*.rv?' | sort | head -6 > "$b/damage.list"
+    head -5 "$b/damage.list" | xargs rm -f; truncate -s 100 "$(tail -1 "$b/damage.list")"
+    cold; timed "$b/ip.t" env TKR_PKG_DIR="$pkg" "$exe" --repair "$b/ir"
+  done
+  local tf ta tp; tf=$(awk '{print $1}' "$b/if.t" | median); ta=$(awk '{print $1}' "$b/ia.t" | median); tp=$(awk '{print $1}' "$b/ip.t" | median)
+  echo "## Checksums ($data_mib MiB game folder with the mod, $files files; mid-nonsolid-6.0.5 with the mod; cold cache; medians of $runs; filesystem $(stat -f -c %T "$b"))"
+  echo
+  echo "| case | s | reference | reference s | ratio |"
+  echo "|---|---|---|---|---|"
+  echo "| --verify of the installation | $tv | sha1sum of its files one after another | $ts | $(ratio "$tv" "$ts") |"
+  echo "| the same | $tv | cat of its files | $tc | $(ratio "$tv" "$tc") |"
+  echo "| reinstall over a complete installation (mid-nonsolid, mod) | $ta | fresh install | $tf | $(ratio "$ta" "$tf") |"
+  echo "| --repair of it, 5 files deleted and 1 cut short | $tp | fresh install | $tf | $(ratio "$tp" "$tf") |"
+  echo
+  goal "--verify / sha1sum one after another" "$(ratio "$tv" "$ts")×" "≤ 0.6×"
+  goal "--verify / cat" "$(ratio "$tv" "$tc")×" "≤ 1.3×"
+  goal "reinstall over a complete installation / fresh install" "$(ratio "$ta" "$tf")×" "≤ 0.25×"
+  goal "--repair (5 deleted, 1 cut short) / fresh install" "$(ratio "$tp" "$tf")×" "≤ 0.2×"
+}
+if [ "$mode" = integrity ]; then
+  integrity
+  print_goals
+  exit 0
+fi
 if [ "$mode" = crash-safe ]; then
   crash_safe
   print_goals
