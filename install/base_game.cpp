@@ -305,6 +305,14 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
     const double listSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - listed).count();
     // Over a complete installation only what differs is unpacked.
     run.keptFromListing = keepWholeListedFiles(run, files);
+    // What innoextract checks each file against is its sum in the record.
+    for (const InstallerListing::File& f : files.files) {
+      std::string path = f.path;
+      std::replace(path.begin(), path.end(), '\\', '/');
+      if (!f.sha1.empty() && toLowerAscii(path.substr(0, 9)) == "app/data/") {
+        run.staged.unpackedSums["game/Data/" + path.substr(9)] = FileSum{f.size, f.sha1};
+      }
+    }
     if (run.keptFromListing > 0) {
       report.note(std::to_string(run.keptFromListing) + " file(s) of the installer are in place and whole already: " +
                   std::to_string(files.files.size()) + " of its game data are unpacked.");
@@ -512,6 +520,7 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
           return targetData / *pathFromUtf8(relative);
         },
         &copied, &bar, run.abandonFlag(), workers, &run.staged);
+    run.staged.unpackedSums.clear();  // the mod's files are not the installer's
     if (failure) return fail(*failure);
   }
   traces.undo(extractDir);

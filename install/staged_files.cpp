@@ -47,7 +47,11 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
     // A rename that never replaces (files move as folders do): a name
     // taken is passed over.
     if (moveFolder(from, fresh)) {
-      add({std::move(fresh), to, to});
+      Entry entry{std::move(fresh), to, to};
+      if (const auto it = unpackedSums.find(genericUtf8(to.lexically_relative(prefix))); it != unpackedSums.end()) {
+        entry.sum = it->second;
+      }
+      add(std::move(entry));
       return true;
     }
     std::error_code ec;
@@ -58,7 +62,13 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
 
 void StagedFiles::remove(const fs::path& target) { add({fs::path(), target, target}); }
 
-void StagedFiles::keep(const fs::path& target) { add({target, target, target, true}); }
+void StagedFiles::keep(const fs::path& target) {
+  Entry entry{target, target, target, true};
+  if (const auto it = recorded.find(genericUtf8(target.lexically_relative(prefix))); it != recorded.end()) {
+    entry.sum = it->second;
+  }
+  add(std::move(entry));
+}
 
 void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
   add({file.temp, file.target, wanted});
@@ -88,8 +98,9 @@ FileResult StagedFiles::copy(const fs::path& from, const fs::path& to, FileFailu
     }
   }
   StagedFile file;
-  const FileResult result = copyFileReplacing(from, to, why, &file);
-  if (result == FileResult::Done) take(file, to);
+  FileSum sum;
+  const FileResult result = copyFileReplacing(from, to, why, &file, &sum);
+  if (result == FileResult::Done) add({file.temp, file.target, to, false, sum});
   return result;
 }
 
@@ -104,13 +115,11 @@ FileResult StagedFiles::write(const fs::path& to, std::string_view bytes, FileFa
   return file.result;
 }
 
-std::unordered_map<std::string, FileSum> StagedFiles::unchangedSums() const {
+std::unordered_map<std::string, FileSum> StagedFiles::knownSums() const {
   std::lock_guard<std::mutex> lock(mutex);
   std::unordered_map<std::string, FileSum> sums;
   for (const Entry& entry : entries) {
-    if (!entry.unchanged) continue;
-    const std::string name = genericUtf8(entry.to.lexically_relative(prefix));
-    if (const auto it = recorded.find(name); it != recorded.end()) sums.emplace(name, it->second);
+    if (entry.sum) sums.emplace(genericUtf8(entry.named.lexically_relative(prefix)), *entry.sum);
   }
   return sums;
 }

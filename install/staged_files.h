@@ -30,6 +30,7 @@ struct StagedFiles {
     std::filesystem::path to;    // the file it becomes (a link's final target)
     std::filesystem::path named; // the path the run named it by
     bool unchanged = false;      // to already holds it: nothing to rename
+    std::optional<FileSum> sum;  // its size and SHA-1, where known on the way
   };
 
   // The sums an earlier installation recorded, by name relative to prefix:
@@ -37,6 +38,9 @@ struct StagedFiles {
   // made (a reinstall writes only what differs).
   std::filesystem::path prefix;
   std::unordered_map<std::string, FileSum> recorded;
+  // The sums an unpacking tool checked its files against (the installer's
+  // listing), by name relative to prefix: a file moved in takes its sum.
+  std::unordered_map<std::string, FileSum> unpackedSums;
 
   // Moves an unpacked file beside to under a fresh name; false when it
   // cannot be moved there (another volume): it is then copied.
@@ -65,8 +69,10 @@ struct StagedFiles {
   // Removes every file staged and forgets them all.
   void discard();
   std::size_t size() const;
-  // The sums of the files left as they were, by name relative to prefix.
-  std::unordered_map<std::string, FileSum> unchangedSums() const;
+  // The sums known without reading the files again (copies hashed on their
+  // way, files left as they were, unpacked files a listing vouches for), by
+  // name relative to prefix.
+  std::unordered_map<std::string, FileSum> knownSums() const;
 
   // What renames are left, in order (the same target keeps its latest).
   std::vector<Entry> entries;

@@ -129,7 +129,7 @@ void sumPlaced(InstallRun& run) {
   std::vector<std::string> names;
   std::vector<fs::path> files;
   const std::string own = std::string(kUninstallFolder) + "/";
-  for (auto& [name, sum] : run.staged.unchangedSums()) run.sums.emplace(name, sum);  // read already
+  for (auto& [name, sum] : run.staged.knownSums()) run.sums.emplace(name, sum);  // known on the way
   for (const std::string& name : run.placed) {
     if (name == own + kRecordName || name == own + kKeptLogName || run.sums.count(name)) continue;
     const std::optional<StagedFiles::Entry> staged = run.staged.find(run.prefixDir, name);
@@ -183,21 +183,34 @@ DroppedFiles stageRemovals(InstallRun& run) {
   return dropped;
 }
 
+namespace {
+
+// The record's text: what earlier installs listed and is still there,
+// what this run placed (its sums taken), the marks, sources and choices.
+// files gets its list.
+std::string recordTextFor(InstallRun& run, std::vector<std::string_view>& files) {
+  const fs::path record = recordPath(run.prefixDir);
+  const InstallRecord earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
+  sumPlaced(run);
+  std::vector<std::string_view> shortcuts;
+  std::unordered_map<std::string, FileSum> sums;
+  std::set<std::string> changing;
+  mergeRecord(run, earlier, files, shortcuts, sums, changing);
+  const InstallRecord about = aboutRun(run);
+  return recordText(files, shortcuts, &sums, &changing, &about);
+}
+
+}  // namespace
+
 std::optional<std::string> stageRecord(InstallRun& run) {
   const fs::path folder = run.prefixDir / kUninstallFolder;
   if (createFolders(folder) == FileResult::DiskFull) return diskFullLine(folder);
   const fs::path record = recordPath(run.prefixDir);
-  const InstallRecord earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
-  sumPlaced(run);
   const std::size_t placed = run.placed.size();
   notePlaced(run, record);
-  std::vector<std::string_view> files, shortcuts;
-  std::unordered_map<std::string, FileSum> sums;
-  std::set<std::string> changing;
-  mergeRecord(run, earlier, files, shortcuts, sums, changing);
+  std::vector<std::string_view> files;
   FileFailure why;
-  const InstallRecord about = aboutRun(run);
-  const FileResult written = run.staged.write(record, recordText(files, shortcuts, &sums, &changing, &about), &why);
+  const FileResult written = run.staged.write(record, recordTextFor(run, files), &why);
   run.placed.resize(placed);  // noted again when the record is written at the end
   return fileResultLine(written, record, why);
 }
@@ -230,15 +243,9 @@ bool registerInstallation(InstallReport& report, InstallRun& run) {
   }
   notePlaced(run, record);
 
-  const InstallRecord earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
-  sumPlaced(run);  // the uninstaller's copy, placed since the commit
-  std::vector<std::string_view> files, shortcuts;
-  std::unordered_map<std::string, FileSum> sums;
-  std::set<std::string> changing;
-  mergeRecord(run, earlier, files, shortcuts, sums, changing);
+  std::vector<std::string_view> files;
   FileFailure why;
-  const InstallRecord about = aboutRun(run);
-  const FileResult written = writeFileWhole(record, recordText(files, shortcuts, &sums, &changing, &about), &why);
+  const FileResult written = writeFileWhole(record, recordTextFor(run, files), &why);  // (the uninstaller's copy summed too)
   if (const std::optional<std::string> line = fileResultLine(written, record, why)) {
     return failInstall(report, run, *line);
   }

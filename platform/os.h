@@ -13,6 +13,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_hash.h"
+
 // The value of an environment variable as UTF-8, or nothing when unset.
 std::optional<std::string> envValue(const char* name);
 
@@ -125,8 +127,10 @@ struct StagedFile {
   std::filesystem::path temp;    // the whole copy under its fresh name
   std::filesystem::path target;  // the file it replaces (a link's final target)
 };
+// With sum given, the data goes through the program on its way (not
+// inside the system) and sum gets its size and SHA-1.
 FileResult copyFileReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
-                             FileFailure* why = nullptr, StagedFile* staged = nullptr);
+                             FileFailure* why = nullptr, StagedFile* staged = nullptr, FileSum* sum = nullptr);
 
 // Moves a whole staged file over its target in one step (a read-only target
 // too; one held open for a moment is tried again for about two seconds);

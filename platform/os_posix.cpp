@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
 
 #include "discovery/text_path.h"
 #include "platform/command_line.h"
@@ -187,6 +188,30 @@ int copyDescriptor(int in, int out, off_t size) {
   return 0;
 }
 
+// Reads all of in, hashing it, and writes it to out; 0 or the errno of the
+// failure.
+int copyHashing(int in, int out, FileSum& sum) {
+  std::vector<char> buffer(1 << 20);
+  Sha1 sha1;
+  sum.size = 0;
+  while (true) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    sha1.update(buffer.data(), static_cast<std::size_t>(n));
+    sum.size += static_cast<std::uint64_t>(n);
+    for (ssize_t written = 0; written < n;) {
+      const ssize_t w = ::write(out, buffer.data() + written, static_cast<std::size_t>(n - written));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      written += w;
+    }
+  }
+  sum.sha1 = sha1.hexDigest();
+  return 0;
+}
+
 }  // namespace
 
 bool isFileHeldError(const std::error_code& error) {
@@ -194,7 +219,8 @@ bool isFileHeldError(const std::error_code& error) {
   return errnoValue && error.value() == ETXTBSY;  // a running program's own file
 }
 
-FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why, StagedFile* staged) {
+FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why, StagedFile* staged,
+                             FileSum* sum) {
   const auto failed = [why](int error, bool readingSource) {
     if (why) {
       why->error.assign(error, std::generic_category());
@@ -231,7 +257,7 @@ FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailu
   // read-only copy of ours (the source was read-only) the source's again.
   const mode_t mode = fresh.keepMode && (fresh.keptMode & S_IWUSR) ? fresh.keptMode : source.st_mode & 07777;
   const int out = static_cast<int>(fresh.handle);
-  int error = copyDescriptor(in, out, source.st_size);
+  int error = sum ? copyHashing(in, out, *sum) : copyDescriptor(in, out, source.st_size);
   ::close(in);
   if (error == 0 && ::fchmod(out, mode) != 0 && errno != EPERM) error = errno;
   if (error != 0) {
@@ -426,23 +452,13 @@ FileResult NewFile::finish(StagedFile& staged) {
 }
 
 FileResult NewFile::commit() {
-  if (handle < 0) {
-    if (result == FileResult::Done) {
-      result = FileResult::Failed;
-      error = std::make_error_code(std::errc::bad_file_descriptor);
-    }
-    return result;
+  StagedFile staged;
+  if (finish(staged) != FileResult::Done) return result;
+  if (::rename(staged.temp.c_str(), staged.target.c_str()) != 0) {
+    error.assign(errno, std::generic_category());
+    result = failedWith(errno);
+    ::unlink(staged.temp.c_str());
   }
-  const int fd = static_cast<int>(handle);
-  handle = -1;
-  const auto failed = [this](int code) {
-    error.assign(code, std::generic_category());
-    result = failedWith(code);
-  };
-  if (::close(fd) != 0 && result == FileResult::Done) failed(errno);
-  if (result == FileResult::Done && ::rename(temp.c_str(), target.c_str()) != 0) failed(errno);
-  if (result != FileResult::Done) ::unlink(temp.c_str());
-  temp.clear();
   return result;
 }
 

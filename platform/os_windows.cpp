@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 
 #include "platform/os.h"
 
@@ -287,6 +288,41 @@ bool moveOverRetrying(const fs::path& from, const fs::path& to, DWORD& error) {
 
 namespace {
 
+// Reads from whole into the open fresh file, hashing it; false with error
+// set when a read or a write failed.
+bool copyHashing(const fs::path& from, NewFile& fresh, FileSum& sum, DWORD& error) {
+  const HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (in == INVALID_HANDLE_VALUE) {
+    error = GetLastError();
+    return false;
+  }
+  std::vector<char> buffer(1 << 20);
+  Sha1 sha1;
+  sum.size = 0;
+  bool ok = true;
+  while (true) {
+    DWORD n = 0;
+    if (!ReadFile(in, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr)) {
+      error = GetLastError();
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    sha1.update(buffer.data(), n);
+    sum.size += n;
+    fresh.write(buffer.data(), n);
+    if (fresh.result != FileResult::Done) {
+      error = static_cast<DWORD>(fresh.error.value());
+      ok = false;
+      break;
+    }
+  }
+  CloseHandle(in);
+  if (ok) sum.sha1 = sha1.hexDigest();
+  return ok;
+}
+
 // Notes the size of the file being copied; the copy goes on.
 DWORD CALLBACK noteCopySize(LARGE_INTEGER total, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD, HANDLE,
                             HANDLE, LPVOID size) {
@@ -296,7 +332,8 @@ DWORD CALLBACK noteCopySize(LARGE_INTEGER total, LARGE_INTEGER, LARGE_INTEGER, L
 
 }  // namespace
 
-FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why, StagedFile* staged) {
+FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailure* why, StagedFile* staged,
+                             FileSum* sum) {
   // The copy goes into a fresh file beside the target, which takes the
   // target's name only once it is whole (a replace in one step): a setup
   // ended at any moment (a power cut, the task manager) leaves the target
@@ -314,10 +351,35 @@ FileResult copyFileReplacing(const fs::path& from, const fs::path& to, FileFailu
     if (why) *why = {std::error_code(ERROR_INVALID_PARAMETER, std::system_category()), false};
     return FileResult::Failed;
   }
-  CloseHandle(reinterpret_cast<HANDLE>(fresh.handle));
-  fresh.handle = -1;
   std::uint64_t size = 0;
   DWORD error = 0;
+  if (sum) {
+    // Through the program, hashed on its way, into the fresh file.
+    if (!copyHashing(from, fresh, *sum, error)) {
+      if (why) {
+        why->readingSource = error != 0 && !diskFullCode(error) && sourceUnreadable(from);
+        why->error.assign(static_cast<int>(error), std::system_category());
+      }
+      fresh.discard();
+      return failedWith(error);
+    }
+    StagedFile finished;
+    if (fresh.finish(finished) != FileResult::Done) {
+      if (why) *why = {fresh.error, false};
+      return fresh.result;
+    }
+    if (why) why->copiedBytes = sum->size;
+    if (staged) {
+      *staged = finished;
+      return FileResult::Done;
+    }
+    if (moveOverRetrying(finished.temp, finished.target, error)) return FileResult::Done;
+    DeleteFileW(finished.temp.c_str());
+    if (why) *why = {std::error_code(static_cast<int>(error), std::system_category()), false};
+    return failedWith(error);
+  }
+  CloseHandle(reinterpret_cast<HANDLE>(fresh.handle));
+  fresh.handle = -1;
   if (!CopyFileExW(from.c_str(), fresh.temp.c_str(), why ? noteCopySize : nullptr, &size, nullptr, 0)) {
     error = GetLastError();
     if (why) why->readingSource = !diskFullCode(error) && sourceUnreadable(from);
@@ -524,27 +586,14 @@ FileResult NewFile::finish(StagedFile& staged) {
 }
 
 FileResult NewFile::commit() {
-  if (handle == -1) {
-    if (result == FileResult::Done) {
-      result = FileResult::Failed;
-      error.assign(ERROR_INVALID_HANDLE, std::system_category());
-    }
-    return result;
-  }
-  const HANDLE h = reinterpret_cast<HANDLE>(handle);
-  handle = -1;
-  const auto failed = [this](DWORD code) {
+  StagedFile staged;
+  if (finish(staged) != FileResult::Done) return result;
+  DWORD code = 0;
+  if (!moveOverRetrying(staged.temp, staged.target, code)) {
     error.assign(static_cast<int>(code), std::system_category());
     result = failedWith(code);
-  };
-  if (!CloseHandle(h) && result == FileResult::Done) failed(GetLastError());
-  DWORD code = 0;
-  if (result == FileResult::Done && !moveOverRetrying(temp, target, code)) failed(code);
-  if (result == FileResult::Done && keepMode && (keptMode & kKeptAttributes) != FILE_ATTRIBUTE_ARCHIVE) {
-    SetFileAttributesW(target.c_str(), keptMode & kKeptAttributes);
+    DeleteFileW(staged.temp.c_str());
   }
-  if (result != FileResult::Done) DeleteFileW(temp.c_str());
-  temp.clear();
   return result;
 }
 

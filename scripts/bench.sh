@@ -331,6 +331,7 @@ integrity() {
   # alternating pairs.
   local nonsolid; nonsolid=$(ls "$PWD"/tests/data/real-installers/mid-nonsolid-6.0.5/*.exe)
   export nonsolid b
+  cp "$child" "$pkg/bin/tkr-de.exe"  # the installer's game is German
   cold() { sync; echo 3 > /proc/sys/vm/drop_caches 2>/dev/null || true; }
   export -f cold
   install_once "$b/iv" "$b/mod" > /dev/null
