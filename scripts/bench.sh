@@ -349,7 +349,7 @@ integrity() {
   for _ in $(seq 1 "$runs"); do
     cold; timed "$b/if.t" bash -c fresh_install
     cold; timed "$b/ia.t" env TKR_SETUP_AUTORUN=1 TKR_SETUP_GOG_PATH="$nonsolid" TKR_SETUP_MOD_PATH="$b/mod" TKR_SETUP_PREFIX="$b/ir" TKR_PKG_DIR="$pkg" "$exe"
-    find "$b/ir/game" -type f -name '*.rv?' | sort | head -6 > "$b/damage.list"
+    find "$b/ir/game" -type f -name '*.rv?' | sort | sed -n 1,6p > "$b/damage.list"
     head -5 "$b/damage.list" | xargs rm -f; truncate -s 100 "$(tail -1 "$b/damage.list")"
     cold; timed "$b/ip.t" env TKR_PKG_DIR="$pkg" "$exe" --repair "$b/ir"
   done
