@@ -146,7 +146,7 @@ void StagedFiles::discard() {
   byLowered.clear();
 }
 
-std::size_t StagedFiles::size() const {
+std::size_t StagedFiles::count() const {
   std::lock_guard<std::mutex> lock(mutex);
   return entries.size();
 }

@@ -187,10 +187,11 @@ namespace {
 
 // The record's text: what earlier installs listed and is still there,
 // what this run placed (its sums taken), the marks, sources and choices.
-// files gets its list.
-std::string recordTextFor(InstallRun& run, std::vector<std::string_view>& files) {
+// earlier gets the record there now, files the list (its names point into
+// earlier and run.placed: both must outlive it).
+std::string recordTextFor(InstallRun& run, InstallRecord& earlier, std::vector<std::string_view>& files) {
   const fs::path record = recordPath(run.prefixDir);
-  const InstallRecord earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
+  earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
   sumPlaced(run);
   std::vector<std::string_view> shortcuts;
   std::unordered_map<std::string, FileSum> sums;
@@ -208,9 +209,10 @@ std::optional<std::string> stageRecord(InstallRun& run) {
   const fs::path record = recordPath(run.prefixDir);
   const std::size_t placed = run.placed.size();
   notePlaced(run, record);
+  InstallRecord earlier;
   std::vector<std::string_view> files;
   FileFailure why;
-  const FileResult written = run.staged.write(record, recordTextFor(run, files), &why);
+  const FileResult written = run.staged.write(record, recordTextFor(run, earlier, files), &why);
   run.placed.resize(placed);  // noted again when the record is written at the end
   return fileResultLine(written, record, why);
 }
@@ -243,9 +245,10 @@ bool registerInstallation(InstallReport& report, InstallRun& run) {
   }
   notePlaced(run, record);
 
+  InstallRecord earlier;
   std::vector<std::string_view> files;
   FileFailure why;
-  const FileResult written = writeFileWhole(record, recordTextFor(run, files), &why);  // (the uninstaller's copy summed too)
+  const FileResult written = writeFileWhole(record, recordTextFor(run, earlier, files), &why);  // (the uninstaller's copy summed too)
   if (const std::optional<std::string> line = fileResultLine(written, record, why)) {
     return failInstall(report, run, *line);
   }

@@ -1,7 +1,8 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include <new>
+#include <cstdio>
+#include <stdexcept>
 
 #include "platform/file_hash.h"
 
@@ -12,23 +13,21 @@ struct Hashing {
   BCRYPT_HASH_HANDLE hash = nullptr;
 };
 
-// One provider for the process: opening it is the costly part.
-BCRYPT_ALG_HANDLE sha1Provider() {
-  static const BCRYPT_ALG_HANDLE provider = [] {
-    BCRYPT_ALG_HANDLE h = nullptr;
-    return BCryptOpenAlgorithmProvider(&h, BCRYPT_SHA1_ALGORITHM, nullptr, 0) == 0 ? h : nullptr;
-  }();
-  return provider;
-}
-
 }  // namespace
 
 Sha1::Sha1() {
+  // A provider of its own for each hash: nothing is shared between the
+  // threads that hash at once.
   auto* hashing = new Hashing;
-  hashing->algorithm = sha1Provider();
-  if (!hashing->algorithm || BCryptCreateHash(hashing->algorithm, &hashing->hash, nullptr, 0, nullptr, 0, 0) != 0) {
+  NTSTATUS status = BCryptOpenAlgorithmProvider(&hashing->algorithm, BCRYPT_SHA1_ALGORITHM, nullptr, 0);
+  if (status == 0) status = BCryptCreateHash(hashing->algorithm, &hashing->hash, nullptr, 0, nullptr, 0, 0);
+  if (status != 0) {
+    if (hashing->algorithm) BCryptCloseAlgorithmProvider(hashing->algorithm, 0);
     delete hashing;
-    throw std::bad_alloc();
+    char text[96];
+    std::snprintf(text, sizeof text, "the system's SHA-1 (BCrypt) could not be started (status 0x%08lx)",
+                  static_cast<unsigned long>(status));
+    throw std::runtime_error(text);
   }
   state = hashing;
 }
@@ -36,6 +35,7 @@ Sha1::Sha1() {
 Sha1::~Sha1() {
   auto* hashing = static_cast<Hashing*>(state);
   if (hashing->hash) BCryptDestroyHash(hashing->hash);
+  if (hashing->algorithm) BCryptCloseAlgorithmProvider(hashing->algorithm, 0);
   delete hashing;
 }
 
