@@ -41,7 +41,14 @@ std::vector<std::optional<FileSum>> sumFiles(const std::vector<std::filesystem::
   };
   const unsigned cores = std::max(1u, std::min(4u, std::thread::hardware_concurrency()));
   std::vector<std::thread> threads;
-  for (unsigned i = 1; i < cores && i < files.size(); ++i) threads.emplace_back(work);
+  threads.reserve(cores);
+  try {
+    for (unsigned i = 1; i < cores && i < files.size(); ++i) threads.emplace_back(work);
+  } catch (...) {  // a thread that cannot start: the ones started end first
+    failed.store(true);
+    for (std::thread& t : threads) t.join();
+    throw;
+  }
   work();
   for (std::thread& t : threads) t.join();
   if (thrown) std::rethrow_exception(thrown);
