@@ -190,7 +190,7 @@ int copyDescriptor(int in, int out, off_t size) {
 
 // Reads all of in, hashing it, and writes it to out; 0 or the errno of the
 // failure.
-int copyHashing(int in, int out, FileSum& sum) {
+int copyHashingOrThrow(int in, int out, FileSum& sum) {
   std::vector<char> buffer(1 << 20);
   Sha1 sha1;
   sum.size = 0;
@@ -210,6 +210,14 @@ int copyHashing(int in, int out, FileSum& sum) {
   }
   sum.sha1 = sha1.hexDigest();
   return 0;
+}
+
+int copyHashing(int in, int out, FileSum& sum) noexcept {
+  try {
+    return copyHashingOrThrow(in, out, sum);
+  } catch (...) {  // no memory: the caller closes what it opened
+    return ENOMEM;
+  }
 }
 
 }  // namespace

@@ -291,14 +291,20 @@ namespace {
 // Reads from whole into the open fresh file, hashing it; false with error
 // set when a read or a write failed.
 bool copyHashing(const fs::path& from, NewFile& fresh, FileSum& sum, DWORD& error) {
+  // What may fail for want of memory comes first: no handle is left open
+  // by a throw (an open file keeps its folder from going).
+  std::vector<char> buffer(1 << 20);
+  Sha1 sha1;
   const HANDLE in = CreateFileW(from.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
   if (in == INVALID_HANDLE_VALUE) {
     error = GetLastError();
     return false;
   }
-  std::vector<char> buffer(1 << 20);
-  Sha1 sha1;
+  struct Closer {
+    HANDLE h;
+    ~Closer() { CloseHandle(h); }
+  } closer{in};
   sum.size = 0;
   bool ok = true;
   while (true) {
@@ -318,7 +324,6 @@ bool copyHashing(const fs::path& from, NewFile& fresh, FileSum& sum, DWORD& erro
       break;
     }
   }
-  CloseHandle(in);
   if (ok) sum.sha1 = sha1.hexDigest();
   return ok;
 }
