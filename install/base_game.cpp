@@ -220,25 +220,33 @@ Extraction extractWithInnoextract(InstallReport& report, InstallRun& run, const 
   return extractionOf(whole);
 }
 
+// The relative name under the game's data folder of a listed file of the
+// installer ("app/Data/Maps/m.rvm", either separator: "Maps/m.rvm"), or
+// nothing for a file outside it.
+std::optional<std::string> listedDataName(const InstallerListing::File& f) {
+  constexpr std::string_view kData = "app/data/";
+  std::string path = f.path;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (toLowerAscii(path.substr(0, kData.size())) != kData) return std::nullopt;
+  return path.substr(kData.size());
+}
+
 // The listed files a reinstall need not unpack: the installer's SHA-1 is
 // the one recorded for the file it becomes, and that file is still whole
 // (read to know). They are left as they are and noted as placed; the
 // listing keeps the others. Returns how many were left.
 std::size_t keepWholeListedFiles(InstallRun& run, InstallerListing& files) {
   if (run.staged.recorded.empty() || !files.listed) return 0;
-  constexpr std::string_view kData = "app/data/";
   std::vector<std::size_t> candidates;
   std::vector<std::string> names;
   std::vector<fs::path> paths;
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const InstallerListing::File& f = files.files[i];
-    std::string path = f.path;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (f.sha1.empty() || toLowerAscii(path.substr(0, kData.size())) != kData) continue;
-    const std::string relative = path.substr(kData.size());
-    const std::string name = "game/Data/" + relative;
+    const std::optional<std::string> relative = listedDataName(f);
+    if (f.sha1.empty() || !relative) continue;
+    const std::string name = "game/Data/" + *relative;
     const auto it = run.staged.recorded.find(name);
-    if (excludedFromBaseCopy(toLowerAscii(relative)) || it == run.staged.recorded.end() ||
+    if (excludedFromBaseCopy(toLowerAscii(*relative)) || it == run.staged.recorded.end() ||
         it->second.sha1 != f.sha1 || it->second.size != f.size) {
       continue;
     }
@@ -264,9 +272,7 @@ std::size_t keepWholeListedFiles(InstallRun& run, InstallerListing& files) {
   // Only the game's data is copied: the installer's other files (its
   // program, icons, temporary files) need no unpacking either.
   for (std::size_t i = 0; i < files.files.size(); ++i) {
-    std::string path = files.files[i].path;
-    std::replace(path.begin(), path.end(), '\\', '/');
-    if (!kept[i] && toLowerAscii(path.substr(0, kData.size())) != kData) {
+    if (!kept[i] && !listedDataName(files.files[i])) {
       kept[i] = true;
       files.bytes -= files.files[i].size;
     }
@@ -307,10 +313,8 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
     run.keptFromListing = keepWholeListedFiles(run, files);
     // What innoextract checks each file against is its sum in the record.
     for (const InstallerListing::File& f : files.files) {
-      std::string path = f.path;
-      std::replace(path.begin(), path.end(), '\\', '/');
-      if (!f.sha1.empty() && toLowerAscii(path.substr(0, 9)) == "app/data/") {
-        run.staged.unpackedSums["game/Data/" + path.substr(9)] = FileSum{f.size, f.sha1};
+      if (const std::optional<std::string> relative = listedDataName(f); relative && !f.sha1.empty()) {
+        run.staged.unpackedSums["game/Data/" + *relative] = FileSum{f.size, f.sha1};
       }
     }
     if (run.keptFromListing > 0) {
