@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app/wizard_state.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;

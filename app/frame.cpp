@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "app/wizard_state.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 #include "ui/chrome.h"

@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "app/wizard_state.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 #include "platform/run_command.h"
 #include "tests/canvas.h"

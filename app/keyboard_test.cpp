@@ -7,7 +7,7 @@
 #include <fstream>
 #include <tuple>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "tests/env_guard.h"
 #include "tests/temp_dir.h"
 #include "tests/wizard_driver.h"

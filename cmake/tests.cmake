@@ -9,7 +9,7 @@ add_executable(tkr_tests
   app/window_close_test.cpp
   app/wizard_state_test.cpp
   discovery/auto_detect_test.cpp
-  discovery/text_path_test.cpp
+  platform/text_path_test.cpp
   install/awkward_names_test.cpp
   install/base_game_test.cpp
   install/configuration_test.cpp

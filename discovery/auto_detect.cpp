@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/wizard_state.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/wizard_state.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "tests/env_guard.h"
 #include "tests/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #include "discovery/seven_zip.h"
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 
 std::string findSevenZip() {

@@ -8,13 +8,12 @@
 #include <thread>
 
 #include "install/install_job.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/copy_pool.h"
 #include "install/folder_watch.h"
 #include "install/gog_download.h"
 #include "install/mod_archive.h"
 #include "install/installer_shares.h"
-#include "install/mod_layers.h"
 #include "install/program_group.h"
 #include "install/space_plan.h"
 #include "install/step_progress.h"
@@ -435,89 +434,85 @@ fs::path findGameData(fs::path& sourceDir, bool alsoInApp) {
   return data;
 }
 
-namespace {
+BaseGameStep::~BaseGameStep() {
+  // A step left by a throw: the job's failure exit follows.
+  try {
+    undoTraces();
+  } catch (...) {
+  }
+}
 
-bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces& traces, const fs::path& extractDir) {
+void BaseGameStep::undoTraces() {
+  if (extractDir.empty()) return;
+  traces.undo(extractDir);
+  extractDir.clear();
+}
+
+bool BaseGameStep::fail(InstallReport& report, InstallRun& run, std::string_view line) {
+  undoTraces();
+  return failInstall(report, run, line);
+}
+
+bool findBaseGame(InstallReport& report, InstallRun& run, BaseGameStep& step) {
+  step.extractDir = run.workDir / "gog-ext";
   run.sourceDir = pathFromUtf8(run.choices.gamePath).value_or(fs::path());
   const bool installer = run.choices.gamePathIsInstaller || endsWithNoCase(run.choices.gamePath, ".exe");
   bool byInnoextract = false;
-  const auto fail = [&](std::string_view line) {
-    traces.undo(extractDir);
-    return failInstall(report, run, line);
-  };
   if (installer) {
-    if (const std::optional<std::string> failure = extractInstaller(report, run, byInnoextract, traces)) {
-      return fail(*failure);
+    if (const std::optional<std::string> failure = extractInstaller(report, run, byInnoextract, step.traces)) {
+      return step.fail(report, run, *failure);
     }
     // On the installer's road nothing moves into the installation before
     // every unpack has ended well: a damaged mod leaves it as it was.
     if (run.modUnpack.started()) {
-      if (const std::optional<std::string> failure = run.modUnpack.wait(nullptr)) return fail(*failure);
+      if (const std::optional<std::string> failure = run.modUnpack.wait(nullptr)) {
+        return step.fail(report, run, *failure);
+      }
     }
   }
 
-  const fs::path sourceData = findGameData(run.sourceDir, byInnoextract);
-  if (sourceData.empty()) return fail("ERROR: Could not find Data/ folder inside GOG source.");
+  step.data = findGameData(run.sourceDir, byInnoextract);
+  if (step.data.empty()) return step.fail(report, run, "ERROR: Could not find Data/ folder inside GOG source.");
 
   // Files an extraction wrote into the scratch folder are ours: they are
   // moved into place (a rename on the same volume, a copy elsewhere), and
   // the ones left out go with the scratch folder.
-  const bool extracted = installer && !run.workDir.empty();
-  const bool renamed = extracted && sameVolume(run.workDir, run.gameDir);
+  step.extracted = installer && !run.workDir.empty();
+  step.renamed = step.extracted && sameVolume(run.workDir, run.gameDir);
+  step.targetsNew = nothingAt(run.gameDir / "Data");
+  return true;
+}
 
-  // Room and path lengths are checked before the first copy, so that
-  // nothing is copied in vain.
+bool copyBaseGame(InstallReport& report, InstallRun& run, BaseGameStep& step) {
   const fs::path targetData = run.gameDir / "Data";
   std::error_code ec;
-  const bool targetsNew = nothingAt(targetData);
-  std::uint64_t baseBytes = 0;
-  TreeSummary base;
-  const std::size_t placedBefore = run.placed.size();
-  {
-    WritePlan plan;
-    if (const std::optional<WalkError> error = describeRun(run, sourceData, renamed, plan, base)) {
-      return fail(unreadableFolderLine(*error));
-    }
-    if (const std::optional<std::string> error = spaceNeedError(report, run, sumWrites(plan, absolutePrefix(run.prefixDir)))) {
-      return fail(*error);
-    }
-    if (const std::optional<std::string> error = modScratchSpaceError(report, run)) return fail(*error);
-    // The base files come first in the plan. Where the whole folder may
-    // move, their names are noted now for the record.
-    for (std::size_t i = 0; i < base.taken; ++i) {
-      PlannedWrite& w = plan.writes[i];
-      if (!w.moved) baseBytes += w.size;
-      if (renamed && targetsNew) run.placed.push_back(std::move(w.target));
-    }
-  }
-
   // From a game folder the mod archive unpacks while the base files copy.
   run.modUnpack.start(report, run);
   report.progress.store(40);
   // The bar goes on to the value of the step after this one.
   const bool modArchive = !run.choices.modArchivePath.empty() && !pathIsDir(run.choices.modArchivePath);
   const int next = modArchive ? 55 : !modFolderRoot(run.choices.modArchivePath).empty() ? 68 : 80;
-  StepProgress bar(report.progress, 40, next, baseBytes);
+  StepProgress bar(report.progress, 40, next, step.copyBytes);
   report.logLine("Copying GOG Data/*.rvk and base assets...");
   // Extracted files that all go into a game folder that is not there yet
   // go in one rename of their folder; otherwise file by file.
   bool moved = false;
-  if (renamed && targetsNew && base.whole && base.taken > 0) {
+  if (step.renamed && step.targetsNew && step.files.whole && step.files.taken > 0) {
     fs::create_directories(run.gameDir, ec);
-    moved = moveFolder(sourceData, targetData);
+    moved = moveFolder(step.data, targetData);
   }
   int copied = 0;  // counted once attempted, whether the copy worked or not
   if (moved) {
-    copied = static_cast<int>(base.taken);
+    copied = static_cast<int>(step.files.taken);
+    for (std::string& target : step.movedTargets) run.placed.push_back(std::move(target));
   } else {
-    run.placed.resize(placedBefore);  // noted for the move that did not happen
     fs::create_directories(targetData, ec);
     // One worker less while the mod archive unpacks beside: its core is
     // the unpack's.
     std::size_t workers = CopyPool::defaultWorkers();
     if (workers > 1 && run.modUnpack.started() && !run.modUnpack.ended()) --workers;
     const std::optional<std::string> failure = placeTree(
-        sourceData, extracted, /*insideRootOnly=*/false,
+        step.data, step.extracted, /*insideRootOnly=*/false,
         [&](const std::string& relative, const std::string& lowered) -> std::optional<fs::path> {
           if (excludedFromBaseCopy(lowered)) return std::nullopt;
           run.placed.push_back("game/Data/" + relative);
@@ -525,28 +520,12 @@ bool acquireBaseGameWith(InstallReport& report, InstallRun& run, InstallerTraces
         },
         &copied, &bar, run.abandonFlag(), workers, &run.staged);
     run.staged.unpackedSums.clear();  // the mod's files are not the installer's
-    if (failure) return fail(*failure);
+    if (failure) return step.fail(report, run, *failure);
   }
-  traces.undo(extractDir);
+  step.undoTraces();
   copied += static_cast<int>(run.keptFromListing);  // left as they are, as whole as a copy
   report.logLine("Copied " + std::to_string(copied) + " base file(s) from GOG copy.");
   return true;
-}
-
-}  // namespace
-
-bool acquireBaseGame(InstallReport& report, InstallRun& run) {
-  // The installer run silently installs the game into the scratch folder
-  // as if the player had: what it registered is taken back once its files
-  // are out of there, on every way out of this step, a thrown one too.
-  InstallerTraces traces;
-  const fs::path extractDir = run.workDir / "gog-ext";
-  try {
-    return acquireBaseGameWith(report, run, traces, extractDir);
-  } catch (...) {
-    traces.undo(extractDir);
-    throw;
-  }
 }
 
 std::optional<WalkError> describeBaseFolder(const fs::path& sourceData, bool renamed, WritePlan& plan,

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <thread>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/child_process.h"
 #include "tests/install_fixture.h"
 

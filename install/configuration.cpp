@@ -1,7 +1,7 @@
 #include "install/configuration.h"
 
 #include "install/install_job.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/ini_file.h"
 #include "platform/os.h"
 #include "platform/resolve_path.h"

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/install_run.h"
 #include "install/staged_files.h"
 #include "install/step_progress.h"

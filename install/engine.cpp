@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "install/install_job.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/install_run.h"
 #include "install/space_plan.h"
 #include "platform/os.h"

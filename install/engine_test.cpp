@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "tests/install_fixture.h"
 
 namespace {

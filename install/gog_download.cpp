@@ -4,7 +4,7 @@
 #include <cctype>
 #include <utility>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 
 InstallerListing parseInstallerListing(std::string_view output, bool keepFiles) {

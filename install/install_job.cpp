@@ -20,100 +20,14 @@
 #include "install/mod_archive.h"
 #include "install/mod_layers.h"
 #include "install/portraits.h"
+#include "install/run_plan.h"
 #include "install/staged_files.h"
 #include "install/uninstall.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 
 namespace fs = std::filesystem;
-
-void notePlaced(InstallRun& run, const fs::path& target) {
-  const fs::path relative = target.lexically_relative(run.prefixDir);
-  if (!relative.empty() && *relative.begin() != "..") run.placed.push_back(genericUtf8(relative));
-}
-
-void removeWorkDir(const InstallRun& run) {
-  if (run.workDir.empty()) return;
-  std::error_code ec;
-  fs::remove_all(run.workDir, ec);
-}
-
-bool failInstall(InstallReport& report, InstallRun& run, std::string_view errorLine) {
-  // The exit must be taken even when the line cannot be logged (no memory
-  // left): the scratch folder goes and running is cleared all the same.
-  // The run's first failure names it (a part beside the others may have
-  // failed first); a step that failed because the player asked to stop
-  // (its child ended, its copies cut short) says so, whatever it saw.
-  std::string line;
-  try {
-    line = run.settleFailure(errorLine);
-    if (stopRequested()) line = std::string(kStoppedLine);
-  } catch (...) {
-  }
-  // Every part of the run still at work ends before its scratch folder goes;
-  // what it staged goes too, so the installation stays as it was.
-  run.modUnpack.finish();
-  run.staged.discard();
-  try {
-    report.logLine(line.empty() ? std::string(errorLine) : line);
-  } catch (...) {
-  }
-  removeWorkDir(run);
-  run.workLock.release();
-  run.lock.release();
-  try {
-    report.note("Result: the installation failed.");
-  } catch (...) {
-  }
-  report.failed.store(true);
-  report.running.store(false);
-  return false;
-}
-
-std::string InstallRun::stopLine() const {
-  if (stopRequested()) return std::string(kStoppedLine);
-  std::lock_guard<std::mutex> lock(failureMutex);
-  return failure.value_or(std::string(kStoppedLine));
-}
-
-std::string diskFullLine(const fs::path& folder) {
-  return "ERROR: The disk is full: Setup could not write into \"" + pathToUtf8(folder) +
-         "\". Free some space on that drive, then run Setup again.";
-}
-
-std::string unreadableFolderLine(const WalkError& error) {
-  return "ERROR: Could not read the folder \"" + pathToUtf8(error.folder) + "\" (" + error.error.message() +
-         "), so the game would be incomplete. Check that you may open it, then run Setup again.";
-}
-
-namespace {
-
-// A system's text for an error, without the full stop some systems end it with.
-std::string causeOf(const std::error_code& error) {
-  std::string text = error.message();
-  while (!text.empty() && (text.back() == '.' || text.back() == ' ' || text.back() == '\r' || text.back() == '\n')) {
-    text.pop_back();
-  }
-  return text;
-}
-
-}  // namespace
-
-std::optional<std::string> fileFailedLine(const fs::path& source, const fs::path& target, const FileFailure& why) {
-  std::error_code ec;
-  if (!source.empty() && fs::equivalent(source, target, ec)) return std::nullopt;
-  if (why.readingSource) {
-    return "ERROR: Could not read \"" + pathToUtf8(source) + "\" (" + causeOf(why.error) +
-           "), so the game would be incomplete. Check that you may open it, then run Setup again.";
-  }
-  if (isFileHeldError(why.error)) {
-    return "ERROR: Could not replace \"" + pathToUtf8(target) +
-           "\": another program (the game?) has it open. Close that program, then run Setup again.";
-  }
-  return "ERROR: Could not write \"" + pathToUtf8(target) + "\" (" + causeOf(why.error) +
-         "). Check that you may change the files in that folder, then run Setup again.";
-}
 
 namespace {
 
@@ -154,6 +68,13 @@ bool commitRun(InstallReport& report, InstallRun& run) {
   why.error = result.error;
   const std::optional<std::string> line = fileFailedLine({}, *result.failedTarget, why);
   return failInstall(report, run, line.value_or("ERROR: Could not replace \"" + pathToUtf8(*result.failedTarget) + "\"."));
+}
+
+// The base game found (an installer unpacked), the whole run planned and
+// its room checked, then the base files copied.
+bool acquireBaseGame(InstallReport& report, InstallRun& run) {
+  BaseGameStep base;
+  return findBaseGame(report, run, base) && planRun(report, run, base) && copyBaseGame(report, run, base);
 }
 
 // The ERROR line when the game source is not there at all; nothing when it is.

@@ -4,7 +4,7 @@
 #include <map>
 #include <memory>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 #include <vector>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/install_run.h"
 #include "install/locations.h"
 #include "platform/ini_file.h"

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/child_process.h"
 #include "platform/os.h"
 #include "platform/uninstall_entry.h"

@@ -5,12 +5,12 @@
 
 #include "install/install_job.h"
 #include "discovery/seven_zip.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/gog_download.h"
 #include "install/install_run.h"
-#include "install/mod_layers.h"
 #include "platform/child_process.h"
 #include "platform/os.h"
+#include "platform/resolve_path.h"
 #include "platform/stop.h"
 
 namespace fs = std::filesystem;
@@ -18,6 +18,10 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kLayer = "data-va";
+
+constexpr const char* kMarker = "Data-VA";
+
+bool holdsMarker(const fs::path& folder) { return !resolvePathNoCase(folder, kMarker).empty(); }
 
 bool contains(std::string_view text, std::string_view what) { return text.find(what) != std::string_view::npos; }
 
@@ -87,6 +91,32 @@ std::string tarVersion() {
 }
 
 }  // namespace
+
+std::string sevenZipCommand(const std::string& sevenZip, const std::string& outputDir,
+                            const std::string& archive) {
+  return "\"" + sevenZip + "\" x -y \"-o" + outputDir + "\" \"" + archive + "\"";
+}
+
+std::string tarCommand(const std::string& archive, const std::string& outputDir) {
+  return "tar.exe -xf \"" + archive + "\" -C \"" + outputDir + "\"";
+}
+
+fs::path findModRoot(const fs::path& root) {
+  if (holdsMarker(root)) return root;
+  std::error_code ec;
+  std::vector<FolderEntry> entries;
+  listFolder(root, entries, ec);
+  for (const FolderEntry& e : entries) {
+    const fs::path entry = root / e.name;
+    if (fs::is_directory(entry, ec) && holdsMarker(entry)) return entry;
+  }
+  return {};
+}
+
+fs::path modFolderRoot(const std::string& modArchivePath) {
+  if (modArchivePath.empty() || !pathIsDir(modArchivePath)) return {};
+  return findModRoot(*pathFromUtf8(modArchivePath));
+}
 
 std::string sevenZipListCommand(const std::string& sevenZip, const std::string& archive) {
   // -p: an empty password, so that 7-Zip never waits for one.

@@ -4,6 +4,7 @@
 // is the mod, and how many bytes it unpacks to.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,6 +44,18 @@ ModArchiveListing parseSevenZipListing(std::string_view output, std::string_view
 // tar's listing ("-tf"): names only.
 std::string tarListCommand(const std::string& archive);
 ModArchiveListing parseTarListing(std::string_view output);
+
+// The command lines that unpack the archive whole into outputDir.
+std::string sevenZipCommand(const std::string& sevenZip, const std::string& outputDir,
+                            const std::string& archive);
+std::string tarCommand(const std::string& archive, const std::string& outputDir);
+
+// The folder that holds the mod's layer folder: root itself, or the first
+// folder directly inside it that does. Empty when neither.
+std::filesystem::path findModRoot(const std::filesystem::path& root);
+// The mod's layer folder when the mod is a folder the user chose; empty
+// when it is an archive, missing, or holds no layer folder.
+std::filesystem::path modFolderRoot(const std::string& modArchivePath);
 
 // The mod root inside an archive from its paths: "" when the layer folder
 // lies at the top, "Top/" when it lies inside one top folder; nothing when

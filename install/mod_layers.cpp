@@ -5,7 +5,7 @@
 
 #include "install/install_job.h"
 #include "discovery/seven_zip.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/copy_pool.h"
 #include "install/folder_watch.h"
 #include "install/mod_archive.h"
@@ -16,42 +16,6 @@
 #include "platform/resolve_path.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-constexpr const char* kMarker = "Data-VA";
-
-bool isDirectory(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_directory(p, ec);
-}
-
-bool holdsMarker(const fs::path& folder) { return !resolvePathNoCase(folder, kMarker).empty(); }
-
-// The folder that holds the marker: the root itself, or the first folder
-// directly inside it that does. Empty when neither.
-fs::path findModRoot(const fs::path& root) {
-  if (holdsMarker(root)) return root;
-  std::error_code ec;
-  std::vector<FolderEntry> entries;
-  listFolder(root, entries, ec);
-  for (const FolderEntry& e : entries) {
-    const fs::path entry = root / e.name;
-    if (isDirectory(entry) && holdsMarker(entry)) return entry;
-  }
-  return {};
-}
-
-}  // namespace
-
-std::string sevenZipCommand(const std::string& sevenZip, const std::string& outputDir,
-                            const std::string& archive) {
-  return "\"" + sevenZip + "\" x -y \"-o" + outputDir + "\" \"" + archive + "\"";
-}
-
-std::string tarCommand(const std::string& archive, const std::string& outputDir) {
-  return "tar.exe -xf \"" + archive + "\" -C \"" + outputDir + "\"";
-}
 
 bool excludedFromModCopy(const std::string& lowered) {
   return lowered.rfind("data-va/music/", 0) == 0 || lowered.rfind("data-zu/", 0) == 0 ||
@@ -144,9 +108,4 @@ void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, 
     if (excludedFromModCopy(toLowerAscii(relative))) continue;
     plan.add("game/" + relative, file.size, scratchOnVolume);
   }
-}
-
-fs::path modFolderRoot(const std::string& modArchivePath) {
-  if (modArchivePath.empty() || !pathIsDir(modArchivePath)) return {};
-  return findModRoot(*pathFromUtf8(modArchivePath));
 }

@@ -8,16 +8,8 @@
 
 #include "install/install_run.h"
 
-std::string sevenZipCommand(const std::string& sevenZip, const std::string& outputDir,
-                            const std::string& archive);
-std::string tarCommand(const std::string& archive, const std::string& outputDir);
-
 // Whether a mod file (its lowered relative path) stays out of the copy.
 bool excludedFromModCopy(const std::string& loweredRelative);
-
-// The mod's layer folder when the mod is a folder the user chose; empty
-// when it is an archive, missing, or holds no layer folder.
-std::filesystem::path modFolderRoot(const std::string& modArchivePath);
 
 // Describes the copy of the mod tree at modRoot into the installation's
 // game folder; with moved, files other than links are renamed into place.

@@ -4,11 +4,11 @@
 #include <system_error>
 
 #include "discovery/seven_zip.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/folder_watch.h"
 #include "install/install_run.h"
 #include "install/job_report.h"
-#include "install/mod_layers.h"
+#include "install/mod_archive.h"
 #include "install/step_progress.h"
 #include "platform/child_process.h"
 #include "platform/os.h"

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "install/install_job.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/space_plan.h"
 #include "install/step_progress.h"
 #include "install/tree_walk.h"

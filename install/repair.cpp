@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/install_job.h"
 #include "install/job_log.h"
 #include "install/languages.h"

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "discovery/seven_zip.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/base_game.h"
 #include "install/engine.h"
 #include "install/gog_download.h"

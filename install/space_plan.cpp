@@ -4,10 +4,6 @@
 #include <system_error>
 
 #include "install/install_job.h"
-#include "install/base_game.h"
-#include "install/engine.h"
-#include "install/mod_layers.h"
-#include "install/portraits.h"
 
 namespace fs = std::filesystem;
 
@@ -63,20 +59,5 @@ std::optional<std::string> spaceNeedError(InstallReport& report, const InstallRu
            std::to_string((need.bytes + kMiB - 1) / kMiB) + " MiB, but only " + std::to_string(*free / kMiB) +
            " MiB are free. Free some space on that drive, then run Setup again.";
   }
-  return std::nullopt;
-}
-
-std::optional<WalkError> describeRun(const InstallRun& run, const fs::path& sourceData,
-                                     bool renamed, WritePlan& plan, TreeSummary& base) {
-  if (std::optional<WalkError> error = describeBaseFolder(sourceData, renamed, plan, base)) return error;
-  // A mod folder is walked; an archive is described by its listing.
-  if (const fs::path modRoot = modFolderRoot(run.choices.modArchivePath); !modRoot.empty()) {
-    if (std::optional<WalkError> error = describeModFolder(modRoot, false, plan)) return error;
-  } else if (run.modListing.sized) {
-    describeModListing(run.modListing, !run.workDir.empty() && sameVolume(run.workDir, run.gameDir), plan,
-                       run.modUnpack.started());
-  }
-  if (std::optional<WalkError> error = describePortraitPack(run.packageDir, run.gameDir, plan)) return error;
-  describeEngine(run.packageDir, plan);
   return std::nullopt;
 }

@@ -1,8 +1,9 @@
 #pragma once
-// What an installation will write, described by each source as plain data
-// (the base game, the mod, the portrait pack, the engine), and the one sum
-// of it: the bytes its volume must take and the longest path it makes. The
-// job sums it before its first copy, the Options page before Install.
+// What an installation will write, as plain data that each source's step
+// fills (the base game, the mod, the portrait pack, the engine), and the one
+// sum of it: the bytes its volume must take and the longest path it makes.
+// The job sums it before its first copy (run_plan), the Options page before
+// Install (room).
 
 #include <cstdint>
 #include <filesystem>
@@ -10,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/install_run.h"
 #include "install/tree_walk.h"
 
@@ -85,10 +86,3 @@ std::optional<WalkError> describeTree(const std::filesystem::path& root, const s
   if (summary) summary->whole = summary->whole && plain;
   return error;
 }
-
-// The whole run as far as it is known before the base copy: the base files
-// from sourceData (renamed: moved on one volume), the mod (a folder walked,
-// an archive from its listing), the portrait pack and the engine.
-std::optional<WalkError> describeRun(const InstallRun& run,
-                                     const std::filesystem::path& sourceData, bool renamed, WritePlan& plan,
-                                     TreeSummary& base);

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/ini_file.h"
 #include "platform/resolve_path.h"
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "install/install_job.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/engine.h"
 #include "install/half_written.h"
 #include "install/staged_files.h"

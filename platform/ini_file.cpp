@@ -4,7 +4,7 @@
 #include <iterator>
 #include <system_error>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/ini_file.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/command_line.h"
 #include "platform/os.h"
 

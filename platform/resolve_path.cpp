@@ -3,7 +3,7 @@
 #include <string>
 #include <system_error>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <string>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 #include "platform/resolve_path.h"
 

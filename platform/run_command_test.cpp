@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 #include "tests/env_guard.h"
 #include "tests/temp_dir.h"

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <set>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/configuration.h"
 #include "install/portraits.h"
 #include "platform/ini_file.h"

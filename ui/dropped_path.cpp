@@ -3,9 +3,9 @@
 #include <filesystem>
 
 #include "app/wizard_state.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/base_game.h"
-#include "install/mod_layers.h"
+#include "install/mod_archive.h"
 #include "platform/os.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 
 #include "app/frame.h"
 #include "app/wizard_state.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/os.h"
 #include "ui/draw.h"
 #include "ui/dropped_path.h"

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/locations.h"
 #include "install/room.h"
 #include "install/uninstall.h"

@@ -8,7 +8,7 @@
 
 #include "app/frame.h"
 #include "app/wizard_state.h"
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "install/locations.h"
 #include "install/room.h"
 #include "platform/log_file.h"

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 #include "platform/log_file.h"
 #include "platform/os.h"
 #include "tests/env_guard.h"

@@ -1,4 +1,4 @@
-#include "discovery/text_path.h"
+#include "platform/text_path.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,54 @@
+#include "install/run_plan.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "install/engine.h"
+#include "install/mod_archive.h"
+#include "install/mod_layers.h"
+#include "install/portraits.h"
+#include "install/space_plan.h"
+#include "platform/os.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The base files from base.data (renamed: moved on one volume), the mod (a
+// folder walked, an archive from its listing), the portrait pack and the
+// engine.
+std::optional<WalkError> describeRun(const InstallRun& run, const BaseGameStep& base, WritePlan& plan,
+                                     TreeSummary& files) {
+  if (std::optional<WalkError> error = describeBaseFolder(base.data, base.renamed, plan, files)) return error;
+  if (const fs::path modRoot = modFolderRoot(run.choices.modArchivePath); !modRoot.empty()) {
+    if (std::optional<WalkError> error = describeModFolder(modRoot, false, plan)) return error;
+  } else if (run.modListing.sized) {
+    describeModListing(run.modListing, !run.workDir.empty() && sameVolume(run.workDir, run.gameDir), plan,
+                       run.modUnpack.started());
+  }
+  if (std::optional<WalkError> error = describePortraitPack(run.packageDir, run.gameDir, plan)) return error;
+  describeEngine(run.packageDir, plan);
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool planRun(InstallReport& report, InstallRun& run, BaseGameStep& base) {
+  WritePlan plan;
+  if (const std::optional<WalkError> error = describeRun(run, base, plan, base.files)) {
+    return base.fail(report, run, unreadableFolderLine(*error));
+  }
+  if (const std::optional<std::string> error = spaceNeedError(report, run, sumWrites(plan, absolutePrefix(run.prefixDir)))) {
+    return base.fail(report, run, *error);
+  }
+  if (const std::optional<std::string> error = modScratchSpaceError(report, run)) return base.fail(report, run, *error);
+  // The base files come first in the plan. Where the whole folder may
+  // move, their names are noted now for the record.
+  for (std::size_t i = 0; i < base.files.taken; ++i) {
+    PlannedWrite& w = plan.writes[i];
+    if (!w.moved) base.copyBytes += w.size;
+    if (base.renamed && base.targetsNew) base.movedTargets.push_back(std::move(w.target));
+  }
+  return true;
+}
