@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "install/install_job.h"
+#include "install/job_report.h"
 #include "platform/text_path.h"
 #include "install/copy_pool.h"
 #include "install/folder_watch.h"

@@ -1,6 +1,6 @@
 #include "install/configuration.h"
 
-#include "install/install_job.h"
+#include "install/job_report.h"
 #include "platform/text_path.h"
 #include "platform/ini_file.h"
 #include "platform/os.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <system_error>
 
-#include "install/install_job.h"
+#include "install/job_report.h"
 #include "platform/text_path.h"
 #include "install/install_run.h"
 #include "install/space_plan.h"

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "install/install_job.h"
+#include "install/job_report.h"
 #include "install/mod_archive.h"
 #include "install/mod_unpack.h"
 #include "install/staged_files.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "install/install_job.h"
+#include "install/job_report.h"
 #include "discovery/seven_zip.h"
 #include "platform/text_path.h"
 #include "install/gog_download.h"
@@ -327,16 +327,4 @@ std::optional<std::string> lookAtMod(InstallReport& report, InstallRun& run) {
       break;
   }
   return std::nullopt;
-}
-
-std::optional<std::string> modScratchSpaceError(InstallReport& report, const InstallRun& run) {
-  const ModArchiveListing& listing = run.modListing;
-  // Once it unpacks, its room was checked with the installer's.
-  if (!listing.sized || run.workDir.empty() || run.modUnpack.started() || sameVolume(run.workDir, run.gameDir)) {
-    return std::nullopt;
-  }
-  const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(run.workDir));
-  noteRoom(report, "unpacking the mod archive needs", run.workDir, listing.bytes, free);
-  if (!free || listing.bytes <= *free) return std::nullopt;
-  return scratchSpaceLine(run.workDir, listing.bytes, *free, "the mod archive");
 }

@@ -89,7 +89,3 @@ ModArchiveListing listModArchive(const std::string& sevenZip, const std::string&
 // archive nothing here can unpack gives the ERROR line that ends the job.
 // The listing is kept in run for the free-space check and the bar.
 std::optional<std::string> lookAtMod(InstallReport& report, InstallRun& run);
-
-// The ERROR line when the scratch folder's drive (another than the
-// installation's) has no room for the unpacked archive.
-std::optional<std::string> modScratchSpaceError(InstallReport& report, const InstallRun& run);

@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "install/install_job.h"
+#include "install/job_report.h"
 #include "discovery/seven_zip.h"
 #include "platform/text_path.h"
 #include "install/copy_pool.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <system_error>
 
-#include "install/install_job.h"
+#include "install/job_report.h"
 #include "platform/text_path.h"
 #include "install/space_plan.h"
 #include "install/step_progress.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "install/engine.h"
+#include "install/gog_download.h"
 #include "install/mod_archive.h"
 #include "install/mod_layers.h"
 #include "install/portraits.h"
@@ -30,6 +31,20 @@ std::optional<WalkError> describeRun(const InstallRun& run, const BaseGameStep& 
   if (std::optional<WalkError> error = describePortraitPack(run.packageDir, run.gameDir, plan)) return error;
   describeEngine(run.packageDir, plan);
   return std::nullopt;
+}
+
+// The ERROR line when the scratch folder's drive (another than the
+// installation's) has no room for the unpacked archive.
+std::optional<std::string> modScratchSpaceError(InstallReport& report, const InstallRun& run) {
+  const ModArchiveListing& listing = run.modListing;
+  // Once it unpacks, its room was checked with the installer's.
+  if (!listing.sized || run.workDir.empty() || run.modUnpack.started() || sameVolume(run.workDir, run.gameDir)) {
+    return std::nullopt;
+  }
+  const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(run.workDir));
+  noteRoom(report, "unpacking the mod archive needs", run.workDir, listing.bytes, free);
+  if (!free || listing.bytes <= *free) return std::nullopt;
+  return scratchSpaceLine(run.workDir, listing.bytes, *free, "the mod archive");
 }
 
 }  // namespace

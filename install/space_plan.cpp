@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "install/install_job.h"
+#include "install/job_report.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,6 @@
 #include <system_error>
 #include <string_view>
 
-#include "install/install_job.h"
 #include "platform/text_path.h"
 #include "install/engine.h"
 #include "install/half_written.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <vector>
 
-#include "install/install_job.h"
+#include "install/job_report.h"
 #include "install/job_log.h"
 #include "install/staged_files.h"
 #include "install/tree_walk.h"
