@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/wizard_state.h"
+#include "state/wizard_state.h"
 #include "platform/text_path.h"
 #include "platform/os.h"
 

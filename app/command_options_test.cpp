@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/wizard_state.h"
+#include "state/wizard_state.h"
 #include "platform/os.h"
 
 namespace {

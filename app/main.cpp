@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/command_options.h"
-#include "app/frame.h"
-#include "app/wizard_state.h"
+#include "ui/frame.h"
+#include "state/wizard_state.h"
 #include "install/locations.h"
 #include "install/repair.h"
 #include "install/verify.h"

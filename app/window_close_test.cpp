@@ -14,8 +14,8 @@
 #include <set>
 #include <thread>
 
-#include "app/frame.h"
-#include "app/wizard_state.h"
+#include "ui/frame.h"
+#include "state/wizard_state.h"
 #include "install/install_run.h"
 #include "platform/child_process.h"
 #include "platform/stop.h"

@@ -4,10 +4,10 @@ include(GoogleTest)
 
 add_executable(tkr_tests
   app/command_options_test.cpp
-  app/frame_test.cpp
+  ui/frame_test.cpp
   app/keyboard_test.cpp
   app/window_close_test.cpp
-  app/wizard_state_test.cpp
+  state/wizard_state_test.cpp
   discovery/auto_detect_test.cpp
   platform/text_path_test.cpp
   install/awkward_names_test.cpp
@@ -76,9 +76,12 @@ add_test(NAME screenshot.mode
 add_test(NAME autorun.exit_codes
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/autorun_test.sh ${CMAKE_BINARY_DIR}/autorun
           ${_runner} $<TARGET_FILE:tkr-setup>)
-# The install job stands apart from the window.
-add_test(NAME layering.install_apart
+# Every folder includes only its own floor and those below it (the install
+# job stands apart from the window); and the check catches what it must.
+add_test(NAME layering
   COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layering_test.sh ${CMAKE_SOURCE_DIR})
+add_test(NAME layering.cases
+  COMMAND bash ${CMAKE_SOURCE_DIR}/tests/layering_test.sh --cases)
 if(NOT WIN32 AND NOT CMAKE_CXX_FLAGS MATCHES "sanitize")
   # Measurements for scripts/bench.sh; the drawing calls are caught with --wrap.
   add_executable(tkr_bench tests/bench.cpp)

@@ -2,12 +2,13 @@
 // user's help: two environment overrides, four folders scanned, and a list
 // of usual game folders.
 
+#include "discovery/auto_detect.h"
+
 #include <filesystem>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "app/wizard_state.h"
 #include "platform/text_path.h"
 #include "platform/os.h"
 
@@ -54,7 +55,7 @@ bool looksLikeInstaller(const std::string& lowered) {
 }
 
 // Lists one folder in the platform's order and fills what is still empty.
-void scanFolder(WizardState& state, const std::string& folder) {
+void scanFolder(DetectedSources& state, const std::string& folder) {
   std::optional<fs::path> dir = pathFromUtf8(folder);
   if (!dir) return;
   std::error_code ec;
@@ -77,20 +78,29 @@ void scanFolder(WizardState& state, const std::string& folder) {
 
 }  // namespace
 
-void WizardState::autoDetectSources() {
+DetectedSources detectSources() {
+  DetectedSources found;
+  std::string& gamePath = found.gamePath;
+  bool& gamePathIsInstaller = found.gamePathIsInstaller;
+  std::string& modArchivePath = found.modArchivePath;
   const std::string home = homeDir();
 
   if (std::optional<std::string> gog = envValue("TKR_SETUP_GOG_PATH")) {
     if (pathIsFile(*gog)) {
       gamePath = *gog;
       gamePathIsInstaller = true;
+      found.gameFromEnvironment = true;
     } else if (pathIsDir(*gog)) {
       gamePath = *gog;
       gamePathIsInstaller = false;
+      found.gameFromEnvironment = true;
     }
   }
   if (std::optional<std::string> mod = envValue("TKR_SETUP_MOD_PATH")) {
-    if (pathIsFile(*mod) || pathIsDir(*mod)) modArchivePath = *mod;
+    if (pathIsFile(*mod) || pathIsDir(*mod)) {
+      modArchivePath = *mod;
+      found.modFromEnvironment = true;
+    }
   }
 
   // The four usual folders, then the Downloads folder the system names
@@ -102,24 +112,24 @@ void WizardState::autoDetectSources() {
   for (const std::string& folder : folders) {
     if (!gamePath.empty() && !modArchivePath.empty()) break;
     if (folder.empty() || !pathIsDir(folder)) continue;
-    scanFolder(*this, folder);
+    scanFolder(found, folder);
   }
 
-  if (!gamePath.empty()) return;
+  if (!gamePath.empty()) return found;
   for (const char* relative : kHomeCandidates) {
     const std::string candidate = joinPath(home, relative);
     if (pathIsDir(candidate)) {
       gamePath = candidate;
       gamePathIsInstaller = false;
-      return;
+      return found;
     }
   }
-  if (!hasFixedWindowsLocations()) return;
+  if (!hasFixedWindowsLocations()) return found;
   for (const char* candidate : kFixedCandidates) {
     if (pathIsDir(candidate)) {
       gamePath = candidate;
       gamePathIsInstaller = false;
-      return;
+      return found;
     }
   }
   // Where GOG's installer recorded the game, when the user installed it
@@ -132,8 +142,9 @@ void WizardState::autoDetectSources() {
       if (pathIsDir(record.path)) {
         gamePath = record.path;
         gamePathIsInstaller = false;
-        return;
+        return found;
       }
     }
   }
+  return found;
 }

@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/wizard_state.h"
+#include "ui/frame.h"
+#include "state/wizard_state.h"
 #include "install/portraits.h"
 #include "platform/os.h"
 #include "ui/window_scale.h"

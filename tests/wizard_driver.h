@@ -6,8 +6,8 @@
 
 #include <initializer_list>
 
-#include "app/frame.h"
-#include "app/wizard_state.h"
+#include "ui/frame.h"
+#include "state/wizard_state.h"
 #include "tests/canvas.h"
 
 inline SDL_Event mouseDown(int x, int y, Uint8 button = SDL_BUTTON_LEFT) {

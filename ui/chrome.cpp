@@ -1,6 +1,6 @@
 #include "ui/chrome.h"
 
-#include "app/wizard_state.h"
+#include "state/wizard_state.h"
 #include "ui/draw.h"
 #include "ui/font.h"
 

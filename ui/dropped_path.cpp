@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "app/wizard_state.h"
+#include "state/wizard_state.h"
 #include "platform/text_path.h"
 #include "install/base_game.h"
 #include "install/mod_archive.h"

@@ -1,4 +1,4 @@
-#include "ui/file_browser.h"
+#include "state/file_browser.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/frame.h"
-#include "app/wizard_state.h"
+#include "state/frame_input.h"
+#include "state/wizard_state.h"
 #include "platform/text_path.h"
 #include "platform/os.h"
 #include "ui/draw.h"

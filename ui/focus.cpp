@@ -1,6 +1,6 @@
 #include "ui/focus.h"
 
-#include "app/frame.h"
+#include "state/frame_input.h"
 #include "ui/draw.h"
 
 namespace {

@@ -6,15 +6,15 @@
 #include <optional>
 #include <mutex>
 
-#include "app/frame.h"
-#include "app/wizard_state.h"
+#include "state/frame_input.h"
+#include "state/wizard_state.h"
 #include "platform/text_path.h"
 #include "install/locations.h"
 #include "install/room.h"
 #include "platform/log_file.h"
 #include "platform/os.h"
 #include "ui/draw.h"
-#include "ui/file_browser.h"
+#include "state/file_browser.h"
 #include "ui/focus.h"
 #include "ui/font.h"
 

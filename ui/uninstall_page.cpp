@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "app/frame.h"
+#include "state/frame_input.h"
 #include "platform/os.h"
 #include "ui/chrome.h"
 #include "ui/draw.h"

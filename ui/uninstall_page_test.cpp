@@ -6,7 +6,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/frame.h"
+#include "ui/frame.h"
 #include "tests/canvas.h"
 #include "tests/temp_dir.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/frame.h"
-#include "app/wizard_state.h"
+#include "ui/frame.h"
+#include "state/wizard_state.h"
 #include "tests/canvas.h"
 #include "tests/wizard_driver.h"
 

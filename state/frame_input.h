@@ -1,13 +1,9 @@
 #pragma once
-// One frame of the wizard's immediate-mode interface, callable without a
-// window: the SDL event loop only fills FrameInput, and runFrame draws the
-// whole window into any renderer and acts on that input.
+// The input of one frame of the wizard's immediate-mode interface, and the
+// keyboard focus kept between frames: the SDL event loop fills it, the
+// widgets read it as they draw.
 
 #include <SDL.h>
-
-#include "ui/draw.h"
-
-struct WizardState;
 
 #include <cstdint>
 #include <string>
@@ -59,20 +55,3 @@ void beginFrame(FrameInput& input);
 // Folds one SDL event into the frame's input. A dropped file's name is
 // copied; the caller frees the event's own.
 void feedEvent(FrameInput& input, const SDL_Event& event);
-
-// The navigation bar as it stands before the page content runs.
-struct NavigationBar {
-  Button back, next, cancel;
-};
-NavigationBar buildNavigationBar(const WizardState& state);
-
-// Draws and runs one frame (chrome, page or browser, navigation bar).
-// Returns false when the wizard should end after this frame.
-bool runFrame(SDL_Renderer* renderer, WizardState& state, FrameInput& input);
-
-// The command line that Finish starts, and its working folder.
-struct FinishLaunch {
-  std::string commandLine;
-  std::string workingDirectory;
-};
-FinishLaunch finishLaunchCommand(const WizardState& state);

@@ -1,7 +1,23 @@
-#include "app/wizard_state.h"
+#include "state/wizard_state.h"
 
 #include <chrono>
 #include <thread>
+
+#include "discovery/auto_detect.h"
+
+void WizardState::applyDetectedSources(const DetectedSources& found) {
+  // The environment's values replace; what the scan found fills only what
+  // is still empty, so a pick by hand survives a re-scan.
+  if (found.gameFromEnvironment || (gamePath.empty() && !found.gamePath.empty())) {
+    gamePath = found.gamePath;
+    gamePathIsInstaller = found.gamePathIsInstaller;
+  }
+  if (found.modFromEnvironment || (modArchivePath.empty() && !found.modArchivePath.empty())) {
+    modArchivePath = found.modArchivePath;
+  }
+}
+
+void WizardState::autoDetectSources() { applyDetectedSources(detectSources()); }
 
 InstallChoices WizardState::installChoices() const {
   InstallChoices c;

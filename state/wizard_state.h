@@ -8,7 +8,9 @@
 
 #include "install/install_job.h"
 #include "install/room.h"
-#include "ui/file_browser.h"
+#include "state/file_browser.h"
+
+struct DetectedSources;
 
 // The page shown; any integer may be stored (TKR_SETUP_STEP), only 0 to 4 have content.
 namespace WizardPage {
@@ -48,8 +50,10 @@ struct WizardState {
 
   // Records one progress line, keeps the last 12, and echoes it to stdout.
   void logLine(const std::string& line) { job.logLine(line); }
-  // Fills gamePath, gamePathIsInstaller and modArchivePath where it can.
+  // Fills gamePath, gamePathIsInstaller and modArchivePath where it can:
+  // what detection found applied by applyDetectedSources.
   void autoDetectSources();
+  void applyDetectedSources(const DetectedSources& found);
   // What the pages chose, as the install job takes it.
   InstallChoices installChoices() const;
   // The installation job on these choices, on the worker thread or,

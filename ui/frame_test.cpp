@@ -1,4 +1,4 @@
-#include "app/frame.h"
+#include "ui/frame.h"
 
 #include <gtest/gtest.h>
 
@@ -6,12 +6,14 @@
 #include <thread>
 #include <tuple>
 
-#include "app/wizard_state.h"
+#include "state/wizard_state.h"
 #include "platform/text_path.h"
 #include "platform/os.h"
 #include "platform/run_command.h"
 #include "tests/canvas.h"
 #include "tests/env_guard.h"
+#include "tests/install_fixture.h"
+#include "platform/ini_file.h"
 #include "tests/stand_ins.h"
 #include "tests/temp_dir.h"
 #include "tests/wizard_driver.h"
@@ -297,6 +299,29 @@ TEST(FinishLaunch, PlantedCmdAndPowerShellNeverRun) {
     EXPECT_TRUE(std::filesystem::exists(marker));
   }
   EXPECT_FALSE(std::filesystem::exists(root.sub("record.txt"))) << readFileBytes(root.sub("record.txt"));
+}
+
+struct InstallHandOff : InstallSandbox {};
+
+// The worker runs the job on what the pages chose; the process can wait
+// for it, and the next frame shows the Complete page.
+TEST_F(InstallHandOff, TheWorkerRunsTheJobAndTheFrameMovesOnOnceItSucceeded) {
+  root.write("src/Data/a.rvk");
+  Wizard w;
+  w.state.gamePath = root.subStr("src");
+  w.state.enableCoop = false;
+  w.state.logFile = root.subStr("hand-off.log");
+  w.state.page = WizardPage::Installing;
+  testing::internal::CaptureStdout();
+  startInstallWorker(w.state);
+  waitForInstallWorker(w.state);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(w.state.job.succeeded.load());
+  EXPECT_EQ(w.state.job.logPath, root.subStr("hand-off.log"));
+  EXPECT_NE(readTextFile(root.sub("prefix/game/Tkr.ini")).find("coop = 0"), std::string::npos);
+  EXPECT_EQ(w.state.page.load(), WizardPage::Installing);
+  w.frame();
+  EXPECT_EQ(w.state.page.load(), WizardPage::Complete);
 }
 
 }  // namespace

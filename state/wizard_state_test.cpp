@@ -1,12 +1,14 @@
-#include "app/wizard_state.h"
+#include "state/wizard_state.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/text_path.h"
+#include "tests/env_guard.h"
 #include "tests/install_fixture.h"
+#include "tests/temp_dir.h"
 #include "platform/ini_file.h"
-#include "tests/wizard_driver.h"
 
 namespace {
 
@@ -66,27 +68,55 @@ TEST(LogLine, ThirteenCallsKeepLinesTwoToThirteen) {
   EXPECT_EQ(s.job.statusText, "13");
 }
 
-struct InstallHandOff : InstallSandbox {};
+// What detection found, applied by the wizard: the environment replaces,
+// the scan fills only what is empty.
+// A home folder of its own, the current folder inside it, no overrides.
+struct AutoDetectApplied : testing::Test {
+  TempDir home;
+  EnvGuard env;
+  std::filesystem::path oldCwd;
+  WizardState s;
+  void SetUp() override {
+    env.set("USERPROFILE", home.str()).unset("TKR_SETUP_GOG_PATH").unset("TKR_SETUP_MOD_PATH");
+    oldCwd = std::filesystem::current_path();
+    std::filesystem::current_path(home.mkdir("cwd"));
+  }
+  void TearDown() override { std::filesystem::current_path(oldCwd); }
+  std::string in(const std::string& folder, const std::string& name) {
+    return joinPath(joinPath(home.str(), folder), name);
+  }
+};
 
-// The worker runs the job on what the pages chose; the process can wait
-// for it, and the next frame shows the Complete page.
-TEST_F(InstallHandOff, TheWorkerRunsTheJobAndTheFrameMovesOnOnceItSucceeded) {
-  root.write("src/Data/a.rvk");
-  Wizard w;
-  w.state.gamePath = root.subStr("src");
-  w.state.enableCoop = false;
-  w.state.logFile = root.subStr("hand-off.log");
-  w.state.page = WizardPage::Installing;
-  testing::internal::CaptureStdout();
-  startInstallWorker(w.state);
-  waitForInstallWorker(w.state);
-  testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(w.state.job.succeeded.load());
-  EXPECT_EQ(w.state.job.logPath, root.subStr("hand-off.log"));
-  EXPECT_NE(readTextFile(root.sub("prefix/game/Tkr.ini")).find("coop = 0"), std::string::npos);
-  EXPECT_EQ(w.state.page.load(), WizardPage::Installing);
-  w.frame();
-  EXPECT_EQ(w.state.page.load(), WizardPage::Complete);
+TEST_F(AutoDetectApplied, EnvironmentOverridesAndReScanKeepsPicks) {
+  home.write("Downloads/setup_thrask_kovarra_a.exe");
+  home.mkdir("gog-folder");
+  home.mkdir("mod-folder");
+  env.set("TKR_SETUP_GOG_PATH", home.subStr("gog-folder"));
+  env.set("TKR_SETUP_MOD_PATH", home.subStr("mod-folder"));
+  s.autoDetectSources();
+  EXPECT_EQ(s.gamePath, home.subStr("gog-folder"));
+  EXPECT_FALSE(s.gamePathIsInstaller);
+  EXPECT_EQ(s.modArchivePath, home.subStr("mod-folder"));
+
+  // A pick by hand survives a re-scan, but the variable puts its value back.
+  s.gamePath = "picked";
+  env.unset("TKR_SETUP_GOG_PATH").unset("TKR_SETUP_MOD_PATH");
+  s.modArchivePath.clear();
+  home.write("Downloads/sci-7609-va.7z");
+  s.autoDetectSources();
+  EXPECT_EQ(s.gamePath, "picked");
+  EXPECT_EQ(s.modArchivePath, in("Downloads", "sci-7609-va.7z"));
+  env.set("TKR_SETUP_GOG_PATH", home.subStr("gog-folder"));
+  s.autoDetectSources();
+  EXPECT_EQ(s.gamePath, home.subStr("gog-folder"));
+}
+
+TEST_F(AutoDetectApplied, OverridesThatNameNothingAreIgnored) {
+  env.set("TKR_SETUP_GOG_PATH", "").set("TKR_SETUP_MOD_PATH", home.subStr("nothing"));
+  s.gamePath = "kept";
+  s.autoDetectSources();
+  EXPECT_EQ(s.gamePath, "kept");
+  EXPECT_TRUE(s.modArchivePath.empty());
 }
 
 }  // namespace
