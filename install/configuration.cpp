@@ -47,7 +47,7 @@ namespace {
 fs::path setGameIniValue(StagedFiles& staged, const fs::path& gameDir, const std::string& relative,
                          const std::string& section, const std::string& key, const std::string& value) {
   fs::path target, content;
-  if (const std::optional<StagedFiles::Entry> entry = staged.find(gameDir, relative)) {
+  if (const std::optional<StagedFiles::Entry> entry = staged.stagedFor(gameDir, relative)) {
     target = entry->named;
     content = entry->from;
   } else {

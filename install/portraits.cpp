@@ -106,7 +106,7 @@ FileResult installPortraitPack(const fs::path& archivePath, const fs::path& port
   for (const DataArchiveEntry& e : entries) {
     const fs::path target = portraitFolder / *pathFromUtf8(e.name);
     std::error_code ec;
-    if (fs::is_regular_file(target, ec) || (staged && staged->find(portraitFolder, e.name))) continue;
+    if (fs::is_regular_file(target, ec) || (staged && staged->stagedFor(portraitFolder, e.name))) continue;
     if (createFolders(target.parent_path()) == FileResult::DiskFull) return FileResult::DiskFull;
     // Each portrait appears whole or not at all: a later run keeps what it
     // finds, so a cut-short one would stay cut short.

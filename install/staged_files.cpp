@@ -124,7 +124,7 @@ std::unordered_map<std::string, FileSum> StagedFiles::knownSums() const {
   return sums;
 }
 
-std::optional<StagedFiles::Entry> StagedFiles::find(const fs::path& folder, std::string_view relative) const {
+std::optional<StagedFiles::Entry> StagedFiles::stagedFor(const fs::path& folder, std::string_view relative) const {
   const fs::path wanted = folder / pathFromUtf8(relative).value_or(fs::path(std::string(relative)));
   const std::string key = keyOf(wanted);
   std::lock_guard<std::mutex> lock(mutex);
@@ -134,7 +134,7 @@ std::optional<StagedFiles::Entry> StagedFiles::find(const fs::path& folder, std:
 }
 
 fs::path StagedFiles::current(const fs::path& folder, std::string_view relative) const {
-  if (const std::optional<Entry> entry = find(folder, relative)) return entry->from;
+  if (const std::optional<Entry> entry = stagedFor(folder, relative)) return entry->from;
   return resolvePathNoCase(folder, relative);
 }
 

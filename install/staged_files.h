@@ -60,7 +60,7 @@ struct StagedFiles {
 
   // The file staged for folder/relative (its name matched without regard
   // to letter case), or nothing.
-  std::optional<Entry> find(const std::filesystem::path& folder, std::string_view relative) const;
+  std::optional<Entry> stagedFor(const std::filesystem::path& folder, std::string_view relative) const;
   // What holds the content of folder/relative for this run: the file staged
   // for it, else the one there (letter case as resolvePathNoCase); empty
   // when neither is.

@@ -36,7 +36,7 @@ TEST(StagedFiles, RenamedTogetherAtTheEndAndFinishedFromTheJournal) {
   EXPECT_FALSE(fs::exists(t.sub("game/Tkr.ini")));
   EXPECT_EQ(staged.count(), 3u);
   EXPECT_EQ(readFileBytes(staged.current(t.sub("game"), "TKR.INI")), "ini 1");
-  EXPECT_EQ(staged.current(t.sub("game"), "old.RVK"), staged.find(t.sub("game"), "old.rvk")->from);
+  EXPECT_EQ(staged.current(t.sub("game"), "old.RVK"), staged.stagedFor(t.sub("game"), "old.rvk")->from);
 
   CommitResult done = commitStagedFiles(staged, prefix);
   EXPECT_FALSE(done.failedTarget);

@@ -131,7 +131,7 @@ void sumPlaced(InstallRun& run) {
   for (auto& [name, sum] : run.staged.knownSums()) run.sums.emplace(name, sum);  // known on the way
   for (const std::string& name : run.placed) {
     if (name == own + kRecordName || name == own + kKeptLogName || run.sums.count(name)) continue;
-    const std::optional<StagedFiles::Entry> staged = run.staged.find(run.prefixDir, name);
+    const std::optional<StagedFiles::Entry> staged = run.staged.stagedFor(run.prefixDir, name);
     names.push_back(name);
     files.push_back(staged ? staged->from : run.prefixDir / *pathFromUtf8(name));
   }
