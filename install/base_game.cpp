@@ -308,6 +308,10 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
     const auto listed = std::chrono::steady_clock::now();
     files = listInstaller(innoextract, run.choices.gamePath, [&run] { return !run.shouldStop(); }, true);
     const double listSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - listed).count();
+    // The record names the installer by its listing too: a copy of it with
+    // another date is still the one.
+    run.installerDigest = listingDigest(files);
+    run.installerListed = files.files.size();
     // Over a complete installation only what differs is unpacked.
     run.keptFromListing = keepWholeListedFiles(run, files);
     // What innoextract checks each file against is its sum in the record.

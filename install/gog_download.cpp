@@ -2,10 +2,38 @@
 
 #include <algorithm>
 #include <cctype>
+#include <system_error>
 #include <utility>
 
-#include "platform/text_path.h"
+#include "platform/file_hash.h"
 #include "platform/os.h"
+#include "platform/text_path.h"
+
+std::string listingDigest(const InstallerListing& listing) {
+  if (listing.files.empty()) return {};
+  Sha1 sum;
+  for (const InstallerListing::File& f : listing.files) {
+    if (f.sha1.empty()) return {};
+    const std::string line = std::to_string(f.size) + " " + f.sha1 + " " + f.path + "\n";
+    sum.update(line.data(), line.size());
+  }
+  return sum.hexDigest();
+}
+
+std::vector<std::filesystem::path> downloadParts(const std::filesystem::path& installer) {
+  const std::string stem = toLowerAscii(pathToUtf8(installer.stem())) + "-";
+  const std::filesystem::path folder = installer.parent_path().empty() ? std::filesystem::path(".") : installer.parent_path();
+  std::vector<FolderEntry> entries;
+  std::error_code ec;
+  listFolder(folder, entries, ec);
+  std::vector<std::filesystem::path> parts;
+  for (const FolderEntry& e : entries) {
+    const std::string lowered = toLowerAscii(e.utf8);
+    if (e.isFile && lowered.rfind(stem, 0) == 0 && endsWithNoCase(lowered, ".bin")) parts.push_back(folder / e.name);
+  }
+  std::sort(parts.begin(), parts.end());
+  return parts;
+}
 
 InstallerListing parseInstallerListing(std::string_view output, bool keepFiles) {
   InstallerListing listing;

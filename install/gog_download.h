@@ -25,6 +25,15 @@ struct InstallerListing {
 };
 InstallerListing parseInstallerListing(std::string_view output, bool keepFiles = false);
 
+// One checksum of a whole listing (every file's size, SHA-1 and path in
+// the listing's order): two installers with the same one write the same
+// files. Empty when the listing holds no checksums.
+std::string listingDigest(const InstallerListing& listing);
+
+// The parts of the download beside installer ("<name>-1.bin", ...),
+// sorted by name; none for a download of one file.
+std::vector<std::filesystem::path> downloadParts(const std::filesystem::path& installer);
+
 // The command line of that listing.
 std::string innoextractListCommand(const std::string& innoextract, const std::string& installer);
 

@@ -25,8 +25,12 @@ struct InstallRecord {
   std::unordered_map<std::string, FileSum> sums;   // by file, where known
   std::set<std::string> changing;                  // files changed on purpose (the configuration)
   // What made the installation: "game", "mod" (and "package") with the
-  // size and time of a file ("-" for a folder), and the choices ("language",
-  // "coop", "adult", "shortcuts"), so that a repair can do it again.
+  // size and time of a file ("-" for a folder), each part of a GOG download
+  // ("game-part-1", ...), for an installer whose listing has checksums
+  // "game-listing" (the count of files listed in place of a size and the
+  // listing's digest in place of a time: two installers with the same one
+  // write the same files), and the choices ("language", "coop", "adult",
+  // "shortcuts"), so that a repair can do it again.
   struct Source {
     std::string size, time, path;
   };

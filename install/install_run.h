@@ -38,6 +38,8 @@ struct InstallRun {
   std::unordered_map<std::string, FileSum> sums;  // of the files placed, once staged
   std::set<std::string> changing;                 // placed files the player or the game change on purpose
   std::set<std::string> dropped;                  // the earlier installation's files this one no longer has
+  std::string installerDigest;                    // the installer's listing, one checksum (listingDigest)
+  std::size_t installerListed = 0;                // the files in that listing
   std::size_t keptFromListing = 0;                // installer files left unpacked: whole in place already
   InstallLock lock;                  // held from the locations on
   InstallLock workLock;              // the scratch folder's own, while it is in use

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/text_path.h"
+#include "install/gog_download.h"
 #include "install/install_run.h"
 #include "install/locations.h"
 #include "platform/ini_file.h"
@@ -107,19 +108,10 @@ std::string describeGameSource(const std::string& gamePath) {
   if (!path || !pathIsFile(gamePath)) return inQuotes(gamePath) + " (not there)";
   std::string text = "installer " + inQuotes(gamePath) + " (" + bytesText(fileBytes(*path)) + ")";
   // The download's other parts lie beside it: "<name>-1.bin", ...
-  const std::string stem = toLowerAscii(pathToUtf8(path->stem())) + "-";
-  std::vector<FolderEntry> entries;
-  std::error_code ec;
-  listFolder(path->parent_path().empty() ? fs::path(".") : path->parent_path(), entries, ec);
-  std::vector<std::string> parts;
-  for (const FolderEntry& e : entries) {
-    const std::string lowered = toLowerAscii(e.utf8);
-    if (e.isFile && lowered.rfind(stem, 0) == 0 && endsWithNoCase(lowered, ".bin")) parts.push_back(e.utf8);
-  }
-  std::sort(parts.begin(), parts.end());
+  const std::vector<fs::path> parts = downloadParts(*path);
   if (parts.empty()) return text + ", no .bin parts beside it";
-  for (const std::string& part : parts) {
-    text += ", part " + inQuotes(part) + " (" + bytesText(fileBytes(path->parent_path() / *pathFromUtf8(part))) + ")";
+  for (const fs::path& part : parts) {
+    text += ", part " + inQuotes(pathToUtf8(part.filename())) + " (" + bytesText(fileBytes(part)) + ")";
   }
   return text;
 }

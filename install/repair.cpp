@@ -5,12 +5,15 @@
 #include <string>
 
 #include "platform/text_path.h"
+#include "install/base_game.h"
+#include "install/gog_download.h"
 #include "install/install_job.h"
 #include "install/job_log.h"
 #include "install/languages.h"
 #include "install/uninstall.h"
 #include "install/verify.h"
 #include "platform/os.h"
+#include "platform/stop.h"
 
 namespace fs = std::filesystem;
 
@@ -18,11 +21,20 @@ namespace {
 
 const char* kindName(const std::string& kind) { return kind == "mod" ? "mod archive" : "game source"; }
 
+// Whether the installer at path lists the files the recorded listing did
+// (its digest): a copy of the one recorded, whatever its date.
+bool listsTheSame(const std::string& path, const InstallRecord::Source& listing) {
+  const std::string innoextract = findInnoextract(fs::path(executableDir()));
+  if (innoextract.empty()) return false;
+  const InstallerListing now = listInstaller(innoextract, path, [] { return !stopRequested(); }, /*keepFiles=*/true);
+  return now.listed && std::to_string(now.files.size()) == listing.size && listingDigest(now) == listing.time;
+}
+
 // The ERROR line when the source of kind at path cannot make the files
 // again: gone, or (where it was not named anew) another file than the one
-// recorded. Nothing when it can.
-std::optional<std::string> sourceProblem(const std::string& kind, const std::string& path,
-                                         const InstallRecord::Source* recorded, bool named) {
+// recorded, or a part of its download gone or changed. Nothing when it can.
+std::optional<std::string> sourceProblem(const std::string& kind, const std::string& path, const InstallRecord& record,
+                                         bool usable, bool named) {
   const std::string option = kind == "mod" ? "--mod" : "--game";
   const InstallRecord::Source now = sourceOf(path);
   if (!pathIsFile(path) && !pathIsDir(path)) {
@@ -30,10 +42,35 @@ std::optional<std::string> sourceProblem(const std::string& kind, const std::str
            "\" that made this installation is not there any more. Download it again from GOG (or name where it is " +
            "with " + option + "), then run the repair again.";
   }
-  if (!named && recorded && recorded->size != "-" && (now.size != recorded->size || now.time != recorded->time)) {
+  const auto recordedAs = [&](const std::string& what) -> const InstallRecord::Source* {
+    const auto it = record.sources.find(what);
+    return usable && it != record.sources.end() ? &it->second : nullptr;
+  };
+  const InstallRecord::Source* recorded = recordedAs(kind);
+  if (named || !recorded || recorded->size == "-") return std::nullopt;
+  // Another size is another file; another date alone is a copy of it when
+  // its listing is the one recorded.
+  const InstallRecord::Source* listing = kind == "game" ? recordedAs("game-listing") : nullptr;
+  if (now.size != recorded->size ||
+      (now.time != recorded->time && !(listing && listsTheSame(path, *listing)))) {
     return "ERROR: The " + std::string(kindName(kind)) + " \"" + path +
            "\" is no longer the one that made this installation (its size or date changed). Name the one it was " +
            "made from with " + option + ", then run the repair again.";
+  }
+  // The download's other parts, as they were.
+  for (const auto& [what, part] : record.sources) {
+    if (kind != "game" || what.rfind("game-part-", 0) != 0) continue;
+    if (!pathIsFile(part.path)) {
+      return "ERROR: The part \"" + part.path +
+             "\" of the GOG download that made this installation is not there any more. Put all of the game's "
+             "setup_\u2026.exe and setup_\u2026-N.bin files from GOG beside each other (or name the installer with "
+             "--game), then run the repair again.";
+    }
+    if (sourceOf(part.path).size != part.size) {
+      return "ERROR: The part \"" + part.path +
+             "\" of the GOG download is no longer the one that made this installation (its size changed). Download "
+             "the installer and its .bin parts again from GOG, then run the repair again.";
+    }
   }
   return std::nullopt;
 }
@@ -68,7 +105,7 @@ int runRepair(const RepairRequest& request) {
   for (const auto& [kind, path, named] : {std::tuple{std::string("game"), choices.gamePath, !request.game.empty()},
                                           std::tuple{std::string("mod"), choices.modArchivePath, !request.mod.empty()}}) {
     if (path.empty()) continue;
-    if (const std::optional<std::string> line = sourceProblem(kind, path, recorded(kind.c_str()), named)) {
+    if (const std::optional<std::string> line = sourceProblem(kind, path, record, first.recordUsable, named)) {
       say(*line);
       return 1;
     }

@@ -91,15 +91,9 @@ void describeBase(const RoomRequest& r, bool scratchOnVolume, WritePlan& plan,
     std::error_code ec;
     std::uint64_t bytes = fs::file_size(*source, ec);
     if (ec) bytes = 0;
-    const std::string stem = toLowerAscii(pathToUtf8(source->stem()));
-    std::vector<FolderEntry> entries;
-    if (listFolder(source->parent_path(), entries, ec)) {
-      for (const FolderEntry& e : entries) {
-        const std::string name = toLowerAscii(e.utf8);
-        if (e.isFile && name.rfind(stem + "-", 0) == 0 && endsWithNoCase(name, ".bin")) {
-          bytes += fs::file_size(source->parent_path() / e.name, ec);
-        }
-      }
+    for (const fs::path& part : downloadParts(*source)) {
+      const std::uintmax_t size = fs::file_size(part, ec);
+      if (!ec) bytes += size;
     }
     plan.add("game/Data", bytes);
     return;

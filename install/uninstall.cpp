@@ -9,6 +9,7 @@
 
 #include "platform/text_path.h"
 #include "install/engine.h"
+#include "install/gog_download.h"
 #include "install/half_written.h"
 #include "install/staged_files.h"
 #include "install/install_run.h"
@@ -112,6 +113,16 @@ void mergeRecord(const InstallRun& run, const InstallRecord& earlier, std::vecto
 InstallRecord aboutRun(const InstallRun& run) {
   InstallRecord about;
   about.sources["game"] = sourceOf(run.choices.gamePath);
+  if (const std::optional<fs::path> installer = pathFromUtf8(run.choices.gamePath);
+      installer && pathIsFile(run.choices.gamePath)) {
+    const std::vector<fs::path> parts = downloadParts(*installer);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      about.sources["game-part-" + std::to_string(i + 1)] = sourceOf(pathToUtf8(parts[i]));
+    }
+  }
+  if (!run.installerDigest.empty()) {
+    about.sources["game-listing"] = {std::to_string(run.installerListed), run.installerDigest, run.choices.gamePath};
+  }
   if (!run.choices.modArchivePath.empty()) about.sources["mod"] = sourceOf(run.choices.modArchivePath);
   about.sources["package"] = sourceOf(pathToUtf8(run.packageDir));
   about.options["language"] = run.languageCode;

@@ -82,10 +82,25 @@ unpacks() { tr -d '\r' < "$1" | grep -E 'Run: .*innoextract.*--output-dir' | gre
   [ "$(unpacks inst-damaged.log)" = '--include "/app/Data/German.rvk" ' ] && [ "$rc" -eq 0 ] ||
   { echo "FAIL [installer-reinstall]: repair exit $rc; unpacked again: $(unpacks inst-again.log); after a damaged file: $(unpacks inst-damaged.log)"; fail=1; }
 setup --verify "$(win "$out/p-inst")" > inst-verify.log 2>&1 || { echo "FAIL [installer-reinstall]: not whole: $(tail -2 inst-verify.log)"; fail=1; }
+# A copy of the installer with another date is still the one (its listing
+# says so).
+rm p-inst/game/Data/English.rvk; touch -d '2001-02-03 04:05' inst.exe
+setup --repair "$(win "$out/p-inst")" > inst-copied.log 2>&1; rc=$?
+[ "$rc" -eq 0 ] && [ -f p-inst/game/Data/English.rvk ] ||
+  { echo "FAIL [repair-installer-copied]: exit $rc: $(tail -2 inst-copied.log | tr -d '\r')"; fail=1; }
 rm p-inst/game/Data/English.rvk; echo more >> inst.exe
 setup --repair "$(win "$out/p-inst")" > inst-repair.log 2>&1; rc=$?
 [ "$rc" -eq 1 ] && grep -q "is no longer the one that made this installation" inst-repair.log && [ ! -e p-inst/game/Data/English.rvk ] ||
   { echo "FAIL [repair-installer-replaced]: exit $rc: $(tail -2 inst-repair.log | tr -d '\r')"; fail=1; }
+# A download in parts: a part that is gone is named before anything changes.
+stem='setup_thrask_kovarra_classic_1.0_(11111)'
+mkdir -p sl; cp "$here/data/real-installers/slices-5.6.1/$stem"* sl/
+setup --install --game "$(win "$out/sl/$stem.exe")" --no-mod --dir "$(win "$out/p-sl")" --language en --no-shortcuts > sl.log 2>&1
+rm p-sl/game/Data/English.rvk "sl/$stem-2.bin"
+setup --repair "$(win "$out/p-sl")" > sl-repair.log 2>&1; rc=$?
+[ "$rc" -eq 1 ] && grep -q "of the GOG download that made this installation is not there any more" sl-repair.log &&
+  [ ! -e p-sl/game/Data/English.rvk ] && [ -f p-sl/game/Data/German.rvk ] ||
+  { echo "FAIL [repair-part-gone]: exit $rc: $(tail -2 sl-repair.log | tr -d '\r')"; fail=1; }
 
 # A reinstall over the complete installation writes only what differs:
 # a whole file keeps its inode, a damaged one is written again.
