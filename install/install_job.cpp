@@ -112,7 +112,10 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   // What the installation there holds by its record: a file that is still
   // the source's is not written again.
   run.staged.prefix = run.prefixDir;
-  run.staged.recorded = recordedSums(run.prefixDir);
+  // The record is read once here: the removals and the new record start
+  // from it too.
+  run.earlier = readRecord(run.prefixDir);
+  if (!run.earlier.damage) run.staged.recorded = run.earlier.sums;
   const fs::path probe = freeSpaceProbe(run.prefixDir, run.gameDir);
   if (const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(probe))) {
     noteRoom(report, "Setup asks for at least", probe, kRequiredFreeBytes, free);

@@ -150,12 +150,10 @@ std::optional<fs::path> insidePath(const fs::path& prefix, const std::string& re
   return (prefix / *name).make_preferred();
 }
 
-std::unordered_map<std::string, FileSum> recordedSums(const fs::path& prefix) {
+InstallRecord readRecord(const fs::path& prefix) {
   std::error_code ec;
   if (!fs::is_regular_file(recordPath(prefix), ec)) return {};
-  InstallRecord record = parseRecord(readTextFile(recordPath(prefix)));
-  if (record.damage) return {};
-  return std::move(record.sums);
+  return parseRecord(readTextFile(recordPath(prefix)));
 }
 
 InstallRecord::Source sourceOf(const std::string& path) {

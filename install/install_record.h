@@ -54,6 +54,6 @@ std::filesystem::path recordPath(const std::filesystem::path& prefix);
 // nothing for any other.
 std::optional<std::filesystem::path> insidePath(const std::filesystem::path& prefix, const std::string& relative);
 
-// The sums of the record in the installation at prefix, when it has them
-// and is whole; none otherwise.
-std::unordered_map<std::string, FileSum> recordedSums(const std::filesystem::path& prefix);
+// The record of the installation in prefix as it is now: nothing (no
+// files, not summed) where there is none.
+InstallRecord readRecord(const std::filesystem::path& prefix);

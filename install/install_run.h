@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "install/install_record.h"
 #include "install/job_report.h"
 #include "install/mod_archive.h"
 #include "install/mod_unpack.h"
@@ -38,6 +39,9 @@ struct InstallRun {
   std::unordered_map<std::string, FileSum> sums;  // of the files placed, once staged
   std::set<std::string> changing;                 // placed files the player or the game change on purpose
   std::set<std::string> dropped;                  // the earlier installation's files this one no longer has
+  // The installation's record as the run found it (after an earlier run's
+  // renames were finished): nothing where there was none.
+  InstallRecord earlier;
   std::string installerDigest;                    // the installer's listing, one checksum (listingDigest)
   std::size_t installerListed = 0;                // the files in that listing
   std::size_t keptFromListing = 0;                // installer files left unpacked: whole in place already

@@ -156,9 +156,7 @@ void sumPlaced(InstallRun& run) {
 
 DroppedFiles stageRemovals(InstallRun& run) {
   DroppedFiles dropped;
-  const fs::path record = recordPath(run.prefixDir);
-  if (!present(record)) return dropped;
-  const InstallRecord earlier = parseRecord(readTextFile(record));
+  const InstallRecord& earlier = run.earlier;
   // An earlier Setup's record (names only) cannot tell a player's change:
   // its files stay.
   if (earlier.damage || !earlier.summed) return dropped;
@@ -197,11 +195,9 @@ namespace {
 
 // The record's text: what earlier installs listed and is still there,
 // what this run placed (its sums taken), the marks, sources and choices.
-// earlier gets the record there now, files the list (its names point into
-// earlier and run.placed: both must outlive it).
-std::string recordTextFor(InstallRun& run, InstallRecord& earlier, std::vector<std::string_view>& files) {
-  const fs::path record = recordPath(run.prefixDir);
-  earlier = present(record) ? parseRecord(readTextFile(record)) : InstallRecord{};
+// earlier is the record the new one grows from, files the list (its names
+// point into earlier and run.placed: both must outlive it).
+std::string recordTextFor(InstallRun& run, const InstallRecord& earlier, std::vector<std::string_view>& files) {
   sumPlaced(run);
   std::vector<std::string_view> shortcuts;
   std::unordered_map<std::string, FileSum> sums;
@@ -219,11 +215,14 @@ std::optional<std::string> stageRecord(InstallRun& run) {
   const fs::path record = recordPath(run.prefixDir);
   const std::size_t placed = run.placed.size();
   notePlaced(run, record);
-  InstallRecord earlier;
   std::vector<std::string_view> files;
   FileFailure why;
-  const FileResult written = run.staged.write(record, recordTextFor(run, earlier, files), &why);
+  std::string text = recordTextFor(run, run.earlier, files);
+  const FileResult written = run.staged.write(record, text, &why);
   run.placed.resize(placed);  // noted again when the record is written at the end
+  // What the commit puts in place is what the final record grows from.
+  files.clear();
+  run.earlier = parseRecord(text);
   return fileResultLine(written, record, why);
 }
 
@@ -255,10 +254,9 @@ bool registerInstallation(InstallReport& report, InstallRun& run) {
   }
   notePlaced(run, record);
 
-  InstallRecord earlier;
   std::vector<std::string_view> files;
   FileFailure why;
-  const FileResult written = writeFileWhole(record, recordTextFor(run, earlier, files), &why);  // (the uninstaller's copy summed too)
+  const FileResult written = writeFileWhole(record, recordTextFor(run, run.earlier, files), &why);  // (the uninstaller's copy summed too)
   if (const std::optional<std::string> line = fileResultLine(written, record, why)) {
     return failInstall(report, run, *line);
   }
