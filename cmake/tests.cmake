@@ -212,7 +212,8 @@ if(WIN32)
   # --verify and --repair of a complete installation with one thing done to it, under Wine.
   add_test(NAME windows.verify
     COMMAND bash ${CMAKE_SOURCE_DIR}/tests/verify_test.sh ${CMAKE_BINARY_DIR}/verify
-            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_INNOEXTRACT_EXE})
+            $<TARGET_FILE:tkr-setup> $<TARGET_FILE:tkr_test_child> ${_runner} ${TKR_INNOEXTRACT_EXE}
+            ${TKR_SEVENZIP_EXE})
   set_tests_properties(windows.verify PROPERTIES TIMEOUT 300)
   # The GOG installer run silently leaves nothing behind on the machine.
   add_executable(tkr_stand_in_installer platform/stand_in_installer_windows.cpp)

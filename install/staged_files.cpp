@@ -39,7 +39,25 @@ void StagedFiles::add(Entry entry) {
   byLowered[std::move(lowered)] = entries.size() - 1;
 }
 
+namespace {
+
+// Whether from and to both have the recorded sum (sizes first).
+bool bothHold(const fs::path& from, const fs::path& to, const FileSum& sum) {
+  std::error_code ec;
+  if (fs::file_size(from, ec) != sum.size || ec || fs::file_size(to, ec) != sum.size || ec) return false;
+  if (fs::is_symlink(fs::symlink_status(to, ec))) return false;
+  const std::optional<FileSum> source = sumFile(from);
+  if (!source || source->sha1 != sum.sha1) return false;
+  const std::optional<FileSum> target = sumFile(to);
+  return target && target->sha1 == sum.sha1;
+}
+
+}  // namespace
+
 bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
+  // An unpacked file that is what the installation holds whole already is
+  // not moved in: it goes with the scratch folder.
+  if (heldWhole(from, to)) return true;
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     fs::path fresh = to;
@@ -74,29 +92,17 @@ void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
   add({file.temp, file.target, wanted});
 }
 
-namespace {
 
-// Whether from and to both have the recorded sum (sizes first).
-bool bothHold(const fs::path& from, const fs::path& to, const FileSum& sum) {
-  std::error_code ec;
-  if (fs::file_size(from, ec) != sum.size || ec || fs::file_size(to, ec) != sum.size || ec) return false;
-  if (fs::is_symlink(fs::symlink_status(to, ec))) return false;
-  const std::optional<FileSum> source = sumFile(from);
-  if (!source || source->sha1 != sum.sha1) return false;
-  const std::optional<FileSum> target = sumFile(to);
-  return target && target->sha1 == sum.sha1;
+bool StagedFiles::heldWhole(const fs::path& from, const fs::path& to) {
+  if (recorded.empty()) return false;
+  const auto it = recorded.find(genericUtf8(to.lexically_relative(prefix)));
+  if (it == recorded.end() || !bothHold(from, to, it->second)) return false;
+  keep(to);
+  return true;
 }
 
-}  // namespace
-
 FileResult StagedFiles::copy(const fs::path& from, const fs::path& to, FileFailure* why) {
-  if (!recorded.empty()) {
-    const fs::path relative = to.lexically_relative(prefix);
-    if (const auto it = recorded.find(genericUtf8(relative)); it != recorded.end() && bothHold(from, to, it->second)) {
-      keep(to);
-      return FileResult::Done;
-    }
-  }
+  if (heldWhole(from, to)) return FileResult::Done;
   StagedFile file;
   FileSum sum;
   const FileResult result = copyFileReplacing(from, to, why, &file, &sum);

@@ -42,8 +42,9 @@ struct StagedFiles {
   // listing), by name relative to prefix: a file moved in takes its sum.
   std::unordered_map<std::string, FileSum> unpackedSums;
 
-  // Moves an unpacked file beside to under a fresh name; false when it
-  // cannot be moved there (another volume): it is then copied.
+  // Moves an unpacked file beside to under a fresh name (unless to holds
+  // its bytes whole already, by the record); false when it cannot be moved
+  // there (another volume): it is then copied.
   bool adopt(const std::filesystem::path& from, const std::filesystem::path& to);
   // Copies from into a fresh file beside to (as copyFileReplacing does),
   // staged for to; nothing is copied where to already holds from's bytes
@@ -51,6 +52,9 @@ struct StagedFiles {
   FileResult copy(const std::filesystem::path& from, const std::filesystem::path& to, FileFailure* why = nullptr);
   // The whole of bytes as to's new content, staged.
   FileResult write(const std::filesystem::path& to, std::string_view bytes, FileFailure* why = nullptr);
+  // Whether from and to both hold what the record says to holds (sizes
+  // first, then SHA-1): then to is kept as it is, and nothing is written.
+  bool heldWhole(const std::filesystem::path& from, const std::filesystem::path& to);
   // Leaves target as it is: it already holds what the run would put there.
   void keep(const std::filesystem::path& target);
   // Removes target in the commit (a file the installation no longer has).

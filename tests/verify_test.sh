@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# verify_test.sh OUTDIR EXE CHILD [WINE INNOEXTRACT_EXE]
+# verify_test.sh OUTDIR EXE CHILD [WINE INNOEXTRACT_EXE SEVENZIP_EXE]
 # --verify and --repair of an installation made by --install, as a player
 # would meet it: tables of rows, each a copy of the same complete
 # installation with one thing done to it, the exit code and the lines it
@@ -14,7 +14,7 @@ export HOME="$out/home" USERPROFILE="$out/home" SDL_VIDEODRIVER=dummy
 unset LOCALAPPDATA XDG_DATA_HOME TKR_SETUP_AUTORUN TKR_SETUP_STEP TKR_SETUP_SCREENSHOT TKR_SETUP_GOG_PATH TKR_SETUP_MOD_PATH TKR_SETUP_PREFIX
 if [ -n "$wine" ]; then
   . "$here/wine_paths.sh"
-  mkdir -p zip; cp "$exe" "$(dirname "$exe")/SDL2.dll" "$5" zip/; exe="$out/zip/$(basename "$exe")"
+  mkdir -p zip; cp "$exe" "$(dirname "$exe")/SDL2.dll" "$5" "$6" zip/; exe="$out/zip/$(basename "$exe")"
 else
   win() { echo "$1"; }
 fi
@@ -110,6 +110,20 @@ setup $(args "$p") > reinstall.log 2>&1; rc=$?
 setup --verify "$(win "$p")" > reinstall.verify.log 2>&1
 [ "$rc" -eq 0 ] && [ "$(stat -c %i "$p/game/Data/big.rvk")" = "$inode" ] && cmp -s src/Data/Maps/m.rvm "$p/game/Data/Maps/m.rvm" &&
   grep -q "whole, 0 changed, 0 missing" reinstall.verify.log || { echo "FAIL [reinstall]: exit $rc: $(tail -2 reinstall.log)"; fail=1; }
+
+# The mod as a real .7z archive: a reinstall unpacks it, but moves in only
+# what differs (a whole file keeps its inode, a damaged one is written).
+(cd mod && 7zz a -bd -y -mx1 ../mod.7z Vestrova > /dev/null) && echo w > mod/Vestrova/Data-VA/w.rvm &&
+  (cd mod && 7zz a -bd -y -mx1 ../mod.7z Vestrova/Data-VA/w.rvm > /dev/null) || { echo "FAIL: 7zz"; fail=1; }
+p="$out/p-archive"; rm -rf "$p"
+archive() { setup --install --game "$(win "$out/src")" --mod "$(win "$out/mod.7z")" --dir "$(win "$p")" --language en --no-shortcuts; }
+archive > archive.log 2>&1; inode=$(stat -c %i "$p/game/Data-VA/va.rvm"); flip "$p/game/Data-VA/w.rvm"
+archive > archive-again.log 2>&1; rc=$?
+setup --verify "$(win "$p")" > archive.verify.log 2>&1
+[ "$rc" -eq 0 ] && [ "$(stat -c %i "$p/game/Data-VA/va.rvm")" = "$inode" ] && [ "$(cat "$p/game/Data-VA/w.rvm")" = w ] &&
+  grep -q "whole, 0 changed, 0 missing" archive.verify.log ||
+  { echo "FAIL [reinstall-archive]: exit $rc: $(tail -2 archive-again.log | tr -d '\r')"; fail=1; }
+rm mod/Vestrova/Data-VA/w.rvm
 
 # A newer mod that drops va.rvm and adds va2.rvm, installed over the
 # complete installation: the dropped file goes in the same commit (kept
