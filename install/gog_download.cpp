@@ -13,8 +13,8 @@ std::string listingDigest(const InstallerListing& listing) {
   if (listing.files.empty()) return {};
   Sha1 sum;
   for (const InstallerListing::File& f : listing.files) {
-    if (f.sha1.empty()) return {};
-    const std::string line = std::to_string(f.size) + " " + f.sha1 + " " + f.path + "\n";
+    if (f.checksum.empty()) return {};
+    const std::string line = std::to_string(f.size) + " " + f.checksum + " " + f.path + "\n";
     sum.update(line.data(), line.size());
   }
   return sum.hexDigest();
@@ -60,7 +60,7 @@ InstallerListing parseInstallerListing(std::string_view output, bool keepFiles) 
       std::string_view name = line.substr(digits + 1);
       if (!name.empty() && name.back() == '\r') name.remove_suffix(1);
       // The checksum the installer keeps, where the listing gives one.
-      std::string sha1;
+      std::string sha1, checksum;
       for (const auto& [kind, length] : {std::pair<std::string_view, std::size_t>{"SHA-1 ", 40}, {"SHA-256 ", 64},
                                          {"MD5 ", 32}, {"CRC32 ", 8}, {"Adler32 ", 8}}) {
         if (name.substr(0, kind.size()) != kind || name.size() <= kind.size() + length + 1 ||
@@ -72,10 +72,11 @@ InstallerListing parseInstallerListing(std::string_view output, bool keepFiles) 
           continue;
         }
         if (kind == "SHA-1 ") sha1 = toLowerAscii(std::string(hex));
+        checksum = std::string(kind) + toLowerAscii(std::string(hex));
         name.remove_prefix(kind.size() + length + 1);
         break;
       }
-      listing.files.push_back({std::string(name), size, std::move(sha1)});
+      listing.files.push_back({std::string(name), size, std::move(sha1), std::move(checksum)});
     }
   }
   return listing;

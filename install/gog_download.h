@@ -19,13 +19,14 @@ struct InstallerListing {
   struct File {
     std::string path;  // as innoextract names it ("app/Data/Maps/m.rvm")
     std::uint64_t size = 0;
-    std::string sha1;  // the SHA-1 the installer keeps for it, when it keeps one
+    std::string sha1;      // the SHA-1 the installer keeps for it, when it keeps one
+    std::string checksum;  // whichever checksum it keeps ("SHA-256 <hex>" from Inno Setup 6.4 on), with its kind
   };
   std::vector<File> files;  // kept only when asked for
 };
 InstallerListing parseInstallerListing(std::string_view output, bool keepFiles = false);
 
-// One checksum of a whole listing (every file's size, SHA-1 and path in
+// One checksum of a whole listing (every file's size, checksum and path in
 // the listing's order): two installers with the same one write the same
 // files. Empty when the listing holds no checksums.
 std::string listingDigest(const InstallerListing& listing);
