@@ -124,6 +124,7 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   // The mod is looked at before anything is written: a download that is
   // broken or not the mod ends the job while the installation is as it was.
   if (const std::optional<std::string> error = lookAtMod(report, run)) return failInstall(report, run, *error);
+  keepWholeModFiles(report, run);
   if (const std::optional<std::string> error = makeWorkDir(run)) return failInstall(report, run, *error);
   if (!run.workDir.empty()) report.note("Scratch folder: \"" + pathToUtf8(run.workDir) + "\"");
   for (const std::string& line : removeLeftoverWorkDirs(run)) report.logLine(line);

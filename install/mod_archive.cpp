@@ -9,6 +9,7 @@
 #include "install/gog_download.h"
 #include "install/install_run.h"
 #include "platform/child_process.h"
+#include "platform/file_hash.h"
 #include "platform/os.h"
 #include "platform/resolve_path.h"
 #include "platform/stop.h"
@@ -93,8 +94,21 @@ std::string tarVersion() {
 }  // namespace
 
 std::string sevenZipCommand(const std::string& sevenZip, const std::string& outputDir,
-                            const std::string& archive) {
-  return "\"" + sevenZip + "\" x -y \"-o" + outputDir + "\" \"" + archive + "\"";
+                            const std::string& archive, const std::string& listFile) {
+  std::string command = "\"" + sevenZip + "\" x -y \"-o" + outputDir + "\" \"" + archive + "\"";
+  if (!listFile.empty()) command += " -scsUTF-8 \"@" + listFile + "\"";
+  return command;
+}
+
+std::string modListingDigest(const ModArchiveListing& listing) {
+  if (!listing.sized || listing.files.empty()) return {};
+  Sha1 sum;
+  for (const ModArchiveFile& f : listing.files) {
+    if (f.crc.empty() && f.size > 0) return {};
+    const std::string line = std::to_string(f.size) + " " + f.crc + " " + f.path + "\n";
+    sum.update(line.data(), line.size());
+  }
+  return sum.hexDigest();
 }
 
 std::string tarCommand(const std::string& archive, const std::string& outputDir) {
@@ -152,6 +166,7 @@ ModArchiveListing parseSevenZipVerdict(std::string_view output, std::string_view
   struct Entry {
     std::string path;
     std::uint64_t size = 0;
+    std::string crc;
     bool folder = false, open = false;
   } entry;
   const auto close = [&] {
@@ -159,7 +174,7 @@ ModArchiveListing parseSevenZipVerdict(std::string_view output, std::string_view
     paths.push_back(entry.path);
     if (!entry.folder) {
       listing.bytes += entry.size;
-      listing.files.push_back({entry.path, entry.size});
+      listing.files.push_back({entry.path, entry.size, entry.crc});
     }
     entry = Entry{};
   };
@@ -177,6 +192,8 @@ ModArchiveListing parseSevenZipVerdict(std::string_view output, std::string_view
       entry.path = genericArchivePath(value);
     } else if (key == "Size") {
       entry.size = parseSize(value).value_or(0);
+    } else if (key == "CRC") {
+      entry.crc = toLowerAscii(trimWhitespace(value));
     } else if (key == "Folder") {
       entry.folder = entry.folder || value == "+";
     } else if (key == "Attributes") {

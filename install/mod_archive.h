@@ -25,6 +25,7 @@ enum class ModArchiveVerdict {
 struct ModArchiveFile {
   std::string path;  // inside the archive, "/" separated
   std::uint64_t size = 0;
+  std::string crc;   // the CRC 7-Zip lists for it ("" for none, and from tar)
 };
 
 struct ModArchiveListing {
@@ -41,13 +42,20 @@ struct ModArchiveListing {
 std::string sevenZipListCommand(const std::string& sevenZip, const std::string& archive);
 ModArchiveListing parseSevenZipListing(std::string_view output, std::string_view errors, bool succeeded);
 
+// One checksum of a whole 7-Zip listing (every file's size, CRC and path in
+// the listing's order): two archives with the same one unpack to the same
+// files. Empty without sizes, or when a file that has bytes has no CRC.
+std::string modListingDigest(const ModArchiveListing& listing);
+
 // tar's listing ("-tf"): names only.
 std::string tarListCommand(const std::string& archive);
 ModArchiveListing parseTarListing(std::string_view output);
 
-// The command lines that unpack the archive whole into outputDir.
+// The command lines that unpack the archive whole into outputDir; with
+// a list file (UTF-8, one path inside the archive a line), 7-Zip unpacks
+// only the files it names.
 std::string sevenZipCommand(const std::string& sevenZip, const std::string& outputDir,
-                            const std::string& archive);
+                            const std::string& archive, const std::string& listFile = "");
 std::string tarCommand(const std::string& archive, const std::string& outputDir);
 
 // The folder that holds the mod's layer folder: root itself, or the first

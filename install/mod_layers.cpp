@@ -12,6 +12,7 @@
 #include "install/space_plan.h"
 #include "install/step_progress.h"
 #include "install/tree_walk.h"
+#include "platform/file_hash.h"
 #include "platform/os.h"
 #include "platform/resolve_path.h"
 
@@ -54,7 +55,18 @@ bool installModLayers(InstallReport& report, InstallRun& run) {
     root = run.workDir / "mod-ext";
   }
 
-  root = findModRoot(root);
+  if (run.modPartial) {
+    // Only some files came out: the root is the one the listing named.
+    if (!run.modListing.root.empty()) root /= *pathFromUtf8(run.modListing.root);
+    std::error_code ec;
+    fs::create_directories(root, ec);
+    for (const std::string& name : run.modKept) {
+      run.staged.keep(run.prefixDir / *pathFromUtf8(name));
+      run.placed.push_back(name);
+    }
+  } else {
+    root = findModRoot(root);
+  }
   if (root.empty()) return failInstall(report, run, notTheModLine(archive));
 
   // An unpacked archive is counted now, before its copy (a mod folder was
@@ -108,4 +120,56 @@ void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, 
     if (excludedFromModCopy(toLowerAscii(relative))) continue;
     plan.add("game/" + relative, file.size, scratchOnVolume);
   }
+}
+
+std::size_t keepWholeModFiles(InstallReport& report, InstallRun& run) {
+  ModArchiveListing& listing = run.modListing;
+  run.modDigest = modListingDigest(listing);
+  run.modListed = listing.files.size();
+  const InstallRecord& earlier = run.earlier;
+  if (run.modDigest.empty() || earlier.damage || !earlier.summed) return 0;
+  if (const auto it = earlier.sources.find("mod-listing"); it == earlier.sources.end() || it->second.time != run.modDigest) {
+    return 0;
+  }
+  // Only the files under the mod's root and not left out are ever copied.
+  std::vector<bool> needed(listing.files.size(), false);
+  std::vector<std::size_t> candidates;
+  std::vector<std::string> names;
+  std::vector<fs::path> paths;
+  for (std::size_t i = 0; i < listing.files.size(); ++i) {
+    const ModArchiveFile& f = listing.files[i];
+    if (f.path.size() <= listing.root.size() || f.path.compare(0, listing.root.size(), listing.root) != 0) continue;
+    const std::string relative = f.path.substr(listing.root.size());
+    if (excludedFromModCopy(toLowerAscii(relative))) continue;
+    needed[i] = true;
+    const std::string name = "game/" + relative;
+    const auto sum = earlier.sums.find(name);
+    const std::optional<fs::path> native = pathFromUtf8(name);
+    if (sum == earlier.sums.end() || sum->second.size != f.size || earlier.changing.count(name) || !native) continue;
+    candidates.push_back(i);
+    names.push_back(name);
+    paths.push_back(run.prefixDir / *native);
+  }
+  const std::vector<std::optional<FileSum>> sums = sumFiles(paths);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < candidates.size(); ++k) {
+    if (!sums[k] || sums[k]->sha1 != earlier.sums.at(names[k]).sha1 || sums[k]->size != listing.files[candidates[k]].size) {
+      continue;
+    }
+    needed[candidates[k]] = false;
+    run.modKept.push_back(names[k]);
+    ++kept;
+  }
+  if (kept == 0) return 0;
+  run.modPartial = true;
+  std::size_t at = 0;
+  std::erase_if(listing.files, [&](const ModArchiveFile&) { return !needed[at++]; });
+  listing.bytes = 0;
+  for (const ModArchiveFile& f : listing.files) {
+    listing.bytes += f.size;
+    run.modToUnpack.push_back(f.path);
+  }
+  report.note(std::to_string(kept) + " file(s) of the mod archive are in place and whole already: " +
+              std::to_string(listing.files.size()) + " of its files are unpacked.");
+  return kept;
 }

@@ -23,3 +23,10 @@ void describeModListing(const ModArchiveListing& listing, bool scratchOnVolume, 
 
 // Runs the step and sets run.modInstalled; false when the job failed.
 bool installModLayers(InstallReport& report, InstallRun& run);
+
+// Over an installation made from the same mod archive (the record's
+// listing digest is this one's), the archive's files whose targets still
+// hold their recorded bytes (read to know) need no unpacking: they are
+// noted in run.modKept, taken out of run.modListing, and the unpack takes
+// the others by name. Returns how many were kept.
+std::size_t keepWholeModFiles(InstallReport& report, InstallRun& run);

@@ -50,7 +50,30 @@ void ModUnpack::start(InstallReport& report, InstallRun& run) {
   fs::create_directories(folder, ec);
   const std::string sevenZip = findSevenZip();
   const std::string out = pathToUtf8(fs::path(folder).make_preferred());
-  const std::string command = sevenZip.empty() ? tarCommand(archive, out) : sevenZipCommand(sevenZip, out, archive);
+  // Over an installation from the same archive only the files that are
+  // not whole in place come out, by name; none: nothing runs.
+  std::string listFile;
+  if (run.modPartial && !sevenZip.empty()) {
+    if (run.modToUnpack.empty()) {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+      return;
+    }
+    std::string names;
+    for (const std::string& path : run.modToUnpack) {
+      names += pathToUtf8(pathFromUtf8(path).value_or(fs::path(path)).make_preferred()) + "\n";
+    }
+    const fs::path list = run.workDir / "mod-list.txt";
+    if (writeFileWhole(list, names) == FileResult::Done) listFile = pathToUtf8(fs::path(list).make_preferred());
+  }
+  if (run.modPartial && listFile.empty()) {
+    // Without the list the whole archive comes out: every file is moved
+    // in, as whole as the ones kept.
+    run.modPartial = false;
+    run.modKept.clear();
+  }
+  const std::string command =
+      sevenZip.empty() ? tarCommand(archive, out) : sevenZipCommand(sevenZip, out, archive, listFile);
   thread = std::thread([this, &report, &run, sevenZip, archive, command] {
     std::optional<std::string> line;
     try {

@@ -4,12 +4,14 @@
 #include <functional>
 #include <string>
 
+#include "discovery/seven_zip.h"
 #include "platform/text_path.h"
 #include "install/base_game.h"
 #include "install/gog_download.h"
 #include "install/install_job.h"
 #include "install/job_log.h"
 #include "install/languages.h"
+#include "install/mod_archive.h"
 #include "install/uninstall.h"
 #include "install/verify.h"
 #include "platform/os.h"
@@ -21,9 +23,13 @@ namespace {
 
 const char* kindName(const std::string& kind) { return kind == "mod" ? "mod archive" : "game source"; }
 
-// Whether the installer at path lists the files the recorded listing did
-// (its digest): a copy of the one recorded, whatever its date.
-bool listsTheSame(const std::string& path, const InstallRecord::Source& listing) {
+// Whether the source of kind at path lists the files the recorded listing
+// did (its count and digest): a copy of the one recorded, whatever its date.
+bool listsTheSame(const std::string& kind, const std::string& path, const InstallRecord::Source& listing) {
+  if (kind == "mod") {
+    const ModArchiveListing now = listModArchive(findSevenZip(), path, [] { return !stopRequested(); });
+    return std::to_string(now.files.size()) == listing.size && modListingDigest(now) == listing.time;
+  }
   const std::string innoextract = findInnoextract(fs::path(executableDir()));
   if (innoextract.empty()) return false;
   const InstallerListing now = listInstaller(innoextract, path, [] { return !stopRequested(); }, /*keepFiles=*/true);
@@ -50,9 +56,9 @@ std::optional<std::string> sourceProblem(const std::string& kind, const std::str
   if (named || !recorded || recorded->size == "-") return std::nullopt;
   // Another size is another file; another date alone is a copy of it when
   // its listing is the one recorded.
-  const InstallRecord::Source* listing = kind == "game" ? recordedAs("game-listing") : nullptr;
+  const InstallRecord::Source* listing = recordedAs(kind + "-listing");
   if (now.size != recorded->size ||
-      (now.time != recorded->time && !(listing && listsTheSame(path, *listing)))) {
+      (now.time != recorded->time && !(listing && listsTheSame(kind, path, *listing)))) {
     return "ERROR: The " + std::string(kindName(kind)) + " \"" + path +
            "\" is no longer the one that made this installation (its size or date changed). Name the one it was " +
            "made from with " + option + ", then run the repair again.";

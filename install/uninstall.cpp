@@ -124,6 +124,9 @@ InstallRecord aboutRun(const InstallRun& run) {
     about.sources["game-listing"] = {std::to_string(run.installerListed), run.installerDigest, run.choices.gamePath};
   }
   if (!run.choices.modArchivePath.empty()) about.sources["mod"] = sourceOf(run.choices.modArchivePath);
+  if (!run.modDigest.empty()) {
+    about.sources["mod-listing"] = {std::to_string(run.modListed), run.modDigest, run.choices.modArchivePath};
+  }
   about.sources["package"] = sourceOf(pathToUtf8(run.packageDir));
   about.options["language"] = run.languageCode;
   about.options["coop"] = run.choices.enableCoop ? "1" : "0";

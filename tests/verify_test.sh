@@ -111,18 +111,31 @@ setup --verify "$(win "$p")" > reinstall.verify.log 2>&1
 [ "$rc" -eq 0 ] && [ "$(stat -c %i "$p/game/Data/big.rvk")" = "$inode" ] && cmp -s src/Data/Maps/m.rvm "$p/game/Data/Maps/m.rvm" &&
   grep -q "whole, 0 changed, 0 missing" reinstall.verify.log || { echo "FAIL [reinstall]: exit $rc: $(tail -2 reinstall.log)"; fail=1; }
 
-# The mod as a real .7z archive: a reinstall unpacks it, but moves in only
-# what differs (a whole file keeps its inode, a damaged one is written).
+# The mod as a real .7z archive: a reinstall from the same archive unpacks
+# only what is not whole in place (by name; nothing at all when every file
+# is) and moves in only what differs (a whole file keeps its inode); one
+# from another archive unpacks it all, and still moves in only what differs.
 (cd mod && 7zz a -bd -y -mx1 ../mod.7z Vestrova > /dev/null) && echo w > mod/Vestrova/Data-VA/w.rvm &&
   (cd mod && 7zz a -bd -y -mx1 ../mod.7z Vestrova/Data-VA/w.rvm > /dev/null) || { echo "FAIL: 7zz"; fail=1; }
 p="$out/p-archive"; rm -rf "$p"
-archive() { setup --install --game "$(win "$out/src")" --mod "$(win "$out/mod.7z")" --dir "$(win "$p")" --language en --no-shortcuts; }
-archive > archive.log 2>&1; inode=$(stat -c %i "$p/game/Data-VA/va.rvm"); flip "$p/game/Data-VA/w.rvm"
-archive > archive-again.log 2>&1; rc=$?
+archive() { setup --install --game "$(win "$out/src")" --mod "$(win "$out/$2")" --dir "$(win "$p")" --language en --no-shortcuts --log "$(win "$out/$1")"; }
+unpacked() { tr -d '\r' < "$1" | grep -E 'Run: .*7z.*" x -y' | grep -oE -- '-scsUTF-8|x -y' | tail -1; }
+archive archive.log mod.7z > /dev/null 2>&1; inode=$(stat -c %i "$p/game/Data-VA/va.rvm"); flip "$p/game/Data-VA/w.rvm"
+archive archive-again.log mod.7z > /dev/null 2>&1; rc=$?
+archive archive-whole.log mod.7z > /dev/null 2>&1
+cp mod.7z mod-copy.7z; (cd mod && 7zz a -bd -y -mx1 ../mod-copy.7z Vestrova/Data-VA/va.rvm > /dev/null)  # another archive
+flip "$p/game/Data-VA/w.rvm"; archive archive-other.log mod-copy.7z > /dev/null 2>&1
 setup --verify "$(win "$p")" > archive.verify.log 2>&1
 [ "$rc" -eq 0 ] && [ "$(stat -c %i "$p/game/Data-VA/va.rvm")" = "$inode" ] && [ "$(cat "$p/game/Data-VA/w.rvm")" = w ] &&
-  grep -q "whole, 0 changed, 0 missing" archive.verify.log ||
-  { echo "FAIL [reinstall-archive]: exit $rc: $(tail -2 archive-again.log | tr -d '\r')"; fail=1; }
+  grep -q "whole, 0 changed, 0 missing" archive.verify.log && [ "$(unpacked archive-again.log)" = -scsUTF-8 ] &&
+  grep -q "are in place and whole already: 1 of its files are unpacked" archive-again.log &&
+  [ -z "$(unpacked archive-whole.log)" ] && [ "$(unpacked archive-other.log)" = "x -y" ] ||
+  { echo "FAIL [reinstall-archive]: exit $rc: $(tail -2 archive-again.log | tr -d '\r'); unpacked: $(unpacked archive-again.log) / $(unpacked archive-whole.log) / $(unpacked archive-other.log)"; fail=1; }
+# A repair with a copy of that archive of another date: the same listing.
+rm "$p/game/Data-VA/w.rvm"; touch -d '2001-02-03 04:05' mod-copy.7z
+setup --repair "$(win "$p")" > archive-repair.log 2>&1; rc=$?
+[ "$rc" -eq 0 ] && [ "$(cat "$p/game/Data-VA/w.rvm")" = w ] ||
+  { echo "FAIL [repair-archive-copied]: exit $rc: $(tail -2 archive-repair.log | tr -d '\r')"; fail=1; }
 rm mod/Vestrova/Data-VA/w.rvm
 
 # A newer mod that drops va.rvm and adds va2.rvm, installed over the
