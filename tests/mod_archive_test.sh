@@ -59,6 +59,12 @@ size=$(stat -c %s "$good")
 install good "$(win "$good")"
 check good "[ $rc -eq 0 ] && grep -qF 'Unpacking Vestrova archive...' good.log"
 check good "check_complete prefix src/Data mod/Vestrova pkg"
+# Its record made an earlier Setup's (names only): nothing there counts as
+# whole, so each broken archive below must be unpacked (over a complete
+# installation from the same archive's listing nothing is, and a damaged
+# stream is, rightly, never read).
+sed -i -e '/^format /d' -e '/^sum /d' -e '/^changes /d' -e '/^source /d' -e '/^option /d' -e '/^end /d' \
+  prefix/Uninstall/installed-files.txt
 tree_sums > installed.sums
 
 rows=0
