@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <vector>
 
 #include "platform/child_process.h"
 #include "platform/command_line.h"
@@ -174,15 +175,47 @@ ChildOutcome runChildOnSystem(const std::string& commandLine, const std::string&
     startup.hStdOutput = pipeOutput ? output.write.h : nul.h;
     startup.hStdError = pipeErrors ? errors.write.h : nul.h;
   }
+  // The child is made inside its job where the system can (a job list
+  // among its start's attributes): no instant exists in which Setup could
+  // end with the child outside the job, suspended for ever. Elsewhere it
+  // starts suspended and joins the job before it runs.
+  STARTUPINFOEXA startupEx{};
+  startupEx.StartupInfo = startup;
+  startupEx.StartupInfo.cb = sizeof(startupEx);
+  std::vector<char> attributeBytes;
+  if (job.h) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    attributeBytes.resize(size);
+    startupEx.lpAttributeList = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(attributeBytes.data());
+    if (size == 0 || !InitializeProcThreadAttributeList(startupEx.lpAttributeList, 1, 0, &size)) {
+      startupEx.lpAttributeList = nullptr;
+    } else if (!UpdateProcThreadAttribute(startupEx.lpAttributeList, 0, PROC_THREAD_ATTRIBUTE_JOB_LIST, &job.h,
+                                          sizeof(job.h), nullptr, nullptr)) {
+      DeleteProcThreadAttributeList(startupEx.lpAttributeList);
+      startupEx.lpAttributeList = nullptr;
+    }
+  }
   PROCESS_INFORMATION info{};
   const std::string program = programFor(commandLine);
-  if (!CreateProcessA(orNull(program), buffer.data(), nullptr, nullptr, piped ? TRUE : FALSE,
-                      CREATE_NO_WINDOW | CREATE_SUSPENDED, nullptr,
-                      workingDirectory.empty() ? nullptr : workingDirectory.c_str(), &startup, &info)) {
-    return outcome;
+  const auto create = [&](bool inJob) {
+    return CreateProcessA(orNull(program), buffer.data(), nullptr, nullptr, piped ? TRUE : FALSE,
+                          CREATE_NO_WINDOW | CREATE_SUSPENDED | (inJob ? EXTENDED_STARTUPINFO_PRESENT : 0), nullptr,
+                          workingDirectory.empty() ? nullptr : workingDirectory.c_str(),
+                          inJob ? &startupEx.StartupInfo : &startup, &info);
+  };
+  bool created = startupEx.lpAttributeList && create(true);
+  if (startupEx.lpAttributeList) DeleteProcThreadAttributeList(startupEx.lpAttributeList);
+  if (!created) {
+    buffer = commandLine;  // the system may have written into it
+    created = create(false);
   }
+  if (!created) return outcome;
   Handle process(info.hProcess), thread(info.hThread);
-  if (job.h && !AssignProcessToJobObject(job.h, process.h)) job.reset();
+  BOOL inJob = FALSE;
+  if (job.h && !(IsProcessInJob(process.h, job.h, &inJob) && inJob) && !AssignProcessToJobObject(job.h, process.h)) {
+    job.reset();
+  }
   ResumeThread(thread.h);
   output.write.reset();
   errors.write.reset();
