@@ -24,6 +24,7 @@
 #include "install/staged_files.h"
 #include "install/uninstall.h"
 #include "platform/text_path.h"
+#include "platform/ini_file.h"
 #include "platform/os.h"
 #include "platform/stop.h"
 
@@ -115,7 +116,11 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   // The record is read once here: the removals and the new record start
   // from it too.
   run.earlier = readRecord(run.prefixDir);
-  if (!run.earlier.damage) run.staged.recorded = run.earlier.sums;
+  if (!run.earlier.damage) {
+    run.staged.recorded = run.earlier.sums;
+    run.staged.earlierSources =
+        parseSourceSums(readTextFile(run.prefixDir / kUninstallFolder / kSourceSumsName));
+  }
   const fs::path probe = freeSpaceProbe(run.prefixDir, run.gameDir);
   if (const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(probe))) {
     noteRoom(report, "Setup asks for at least", probe, kRequiredFreeBytes, free);
@@ -126,6 +131,7 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   if (const std::optional<std::string> error = lookAtMod(report, run)) return failInstall(report, run, *error);
   keepWholeModFiles(report, run);
   if (const std::optional<std::string> error = makeWorkDir(run)) return failInstall(report, run, *error);
+  run.staged.scratch = run.workDir;
   if (!run.workDir.empty()) report.note("Scratch folder: \"" + pathToUtf8(run.workDir) + "\"");
   for (const std::string& line : removeLeftoverWorkDirs(run)) report.logLine(line);
   if (const std::size_t half = removeHalfWrittenFiles(run.prefixDir); half > 0) {

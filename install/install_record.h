@@ -18,6 +18,9 @@
 // The folder inside the installation with the uninstaller and the record.
 inline constexpr const char* kUninstallFolder = "Uninstall";
 inline constexpr const char* kRecordName = "installed-files.txt";
+// Beside it: what the sources copied from folders held, by their size and
+// time (a cache that spares a reinstall reading them again).
+inline constexpr const char* kSourceSumsName = "source-sums.txt";
 
 struct InstallRecord {
   std::vector<std::string> files;                  // relative to the installation, "/" between names

@@ -1,5 +1,8 @@
 #include "install/staged_files.h"
 
+#include <algorithm>
+#include <sstream>
+
 #include <atomic>
 #include <system_error>
 #include <utility>
@@ -39,20 +42,77 @@ void StagedFiles::add(Entry entry) {
   byLowered[std::move(lowered)] = entries.size() - 1;
 }
 
-namespace {
+std::optional<StagedFiles::SourceStamp> StagedFiles::stampOf(const fs::path& source) const {
+  if (!scratch.empty() && !source.lexically_relative(scratch).empty() &&
+      *source.lexically_relative(scratch).begin() != "..") {
+    return std::nullopt;  // the scratch folder goes at the run's end
+  }
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(source, ec);
+  if (ec) return std::nullopt;
+  const fs::file_time_type time = fs::last_write_time(source, ec);
+  if (ec) return std::nullopt;
+  return SourceStamp{size, static_cast<long long>(time.time_since_epoch().count()), {}};
+}
 
-// Whether from and to both have the recorded sum (sizes first).
-bool bothHold(const fs::path& from, const fs::path& to, const FileSum& sum) {
+void StagedFiles::noteSource(const fs::path& source, SourceStamp stamp, const std::string& sha1) {
+  stamp.sha1 = sha1;
+  std::string key = pathToUtf8(source);
+  std::lock_guard<std::mutex> lock(mutex);
+  sourcesSeen[std::move(key)] = std::move(stamp);
+}
+
+// Whether from and to both have the recorded sum (sizes first). A source
+// known by its stamp is not read.
+bool StagedFiles::bothHold(const fs::path& from, const fs::path& to, const FileSum& sum) {
   std::error_code ec;
   if (fs::file_size(from, ec) != sum.size || ec || fs::file_size(to, ec) != sum.size || ec) return false;
   if (fs::is_symlink(fs::symlink_status(to, ec))) return false;
-  const std::optional<FileSum> source = sumFile(from);
-  if (!source || source->sha1 != sum.sha1) return false;
+  const std::optional<SourceStamp> stamp = stampOf(from);
+  const auto known = stamp ? earlierSources.find(pathToUtf8(from)) : earlierSources.end();
+  if (known == earlierSources.end() || known->second.size != stamp->size || known->second.time != stamp->time ||
+      known->second.sha1 != sum.sha1) {
+    const std::optional<FileSum> source = sumFile(from);
+    if (!source || source->sha1 != sum.sha1) return false;
+  }
+  if (stamp) noteSource(from, *stamp, sum.sha1);
   const std::optional<FileSum> target = sumFile(to);
   return target && target->sha1 == sum.sha1;
 }
 
-}  // namespace
+std::string StagedFiles::sourceSumsText() const {
+  std::vector<std::pair<std::string, SourceStamp>> stamps;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    stamps.assign(sourcesSeen.begin(), sourcesSeen.end());
+  }
+  std::sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string text;
+  for (const auto& [path, stamp] : stamps) {
+    // A path with a line break in it cannot be told apart: it is left out.
+    if (path.find_first_of("\r\n") != std::string::npos) continue;
+    text += std::to_string(stamp.size) + " " + std::to_string(stamp.time) + " " + stamp.sha1 + " " + path + "\n";
+  }
+  return text;
+}
+
+std::unordered_map<std::string, StagedFiles::SourceStamp> parseSourceSums(std::string_view text) {
+  std::unordered_map<std::string, StagedFiles::SourceStamp> stamps;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string line(text.substr(start, end - start));
+    start = end + 1;
+    std::istringstream in(line);
+    StagedFiles::SourceStamp stamp;
+    std::string path;
+    if (!(in >> stamp.size >> stamp.time >> stamp.sha1) || stamp.sha1.size() != 40 || in.get() != ' ') continue;
+    std::getline(in, path);
+    if (!path.empty()) stamps[path] = std::move(stamp);
+  }
+  return stamps;
+}
 
 bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
   // An unpacked file that is what the installation holds whole already is
@@ -105,8 +165,12 @@ FileResult StagedFiles::copy(const fs::path& from, const fs::path& to, FileFailu
   if (heldWhole(from, to)) return FileResult::Done;
   StagedFile file;
   FileSum sum;
+  const std::optional<SourceStamp> stamp = stampOf(from);  // before the read: a change on the way is seen next time
   const FileResult result = copyFileReplacing(from, to, why, &file, &sum);
-  if (result == FileResult::Done) add({file.temp, file.target, to, false, sum});
+  if (result == FileResult::Done) {
+    if (stamp && !sum.sha1.empty()) noteSource(from, *stamp, sum.sha1);
+    add({file.temp, file.target, to, false, sum});
+  }
   return result;
 }
 

@@ -9,6 +9,7 @@
 // during the renames began.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -38,6 +39,19 @@ struct StagedFiles {
   // made (a reinstall writes only what differs).
   std::filesystem::path prefix;
   std::unordered_map<std::string, FileSum> recorded;
+
+  // What the sources copied from outside the scratch folder held (their
+  // SHA-1) with their size and modification time then, by path: an earlier
+  // run's (read from the installation's source-sums file), and this run's.
+  // A source whose size and time are still those is taken to hold the same
+  // bytes and is not read again; the installation's own files always are.
+  struct SourceStamp {
+    std::uint64_t size = 0;
+    long long time = 0;
+    std::string sha1;
+  };
+  std::unordered_map<std::string, SourceStamp> earlierSources;
+  std::filesystem::path scratch;  // the run's scratch folder: its files are no sources to remember
   // The sums an unpacking tool checked its files against (the installer's
   // listing), by name relative to prefix: a file moved in takes its sum.
   std::unordered_map<std::string, FileSum> unpackedSums;
@@ -78,15 +92,29 @@ struct StagedFiles {
   // name relative to prefix.
   std::unordered_map<std::string, FileSum> knownSums() const;
 
+  // The source stamps of this run, as the source-sums file's text: one
+  // "<size> <time> <sha1> <path>" line each, sorted by path.
+  std::string sourceSumsText() const;
+
   // What renames are left, in order (the same target keeps its latest).
   std::vector<Entry> entries;
 
  private:
   void add(Entry entry);
+  // The stamp of source now (size and time; nothing for a file not there);
+  // and the note that it held sha1 then.
+  std::optional<SourceStamp> stampOf(const std::filesystem::path& source) const;
+  void noteSource(const std::filesystem::path& source, SourceStamp stamp, const std::string& sha1);
+  bool bothHold(const std::filesystem::path& from, const std::filesystem::path& to, const FileSum& sum);
+  std::unordered_map<std::string, SourceStamp> sourcesSeen;
   mutable std::mutex mutex;
   std::unordered_map<std::string, std::size_t> byName;     // the target as named
   std::unordered_map<std::string, std::size_t> byLowered;  // the same, lower-cased
 };
+
+// The source stamps a source-sums file holds (lines that cannot be read
+// are passed over: it is only a cache).
+std::unordered_map<std::string, StagedFiles::SourceStamp> parseSourceSums(std::string_view text);
 
 // What ended a commit: the first file that could not be replaced (held
 // open, refused) and why; the others were renamed all the same.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 
 #include "install/staged_files.h"
@@ -83,6 +84,48 @@ TEST(StagedFiles, RenamedTogetherAtTheEndAndFinishedFromTheJournal) {
   files = 0;
   for (const auto& e : fs::recursive_directory_iterator(t.sub("game"))) files += e.is_regular_file();
   EXPECT_EQ(files, 3u);
+}
+
+// A source copied before is known by its size and date: not read again
+// while both are the same (even were its bytes changed behind the date's
+// back), read again once either changed. The stamps written read back.
+TEST(StagedFiles, ASourceKnownByItsStampIsNotReadAgain) {
+  TempDir t;
+  t.write("src/a.rvk", "aaaa");
+  t.write("game/a.rvk", "aaaa");
+  const std::optional<FileSum> sum = sumFile(t.sub("game/a.rvk"));
+  ASSERT_TRUE(sum);
+  StagedFiles first;
+  first.prefix = t.path;
+  first.recorded["game/a.rvk"] = *sum;
+  ASSERT_EQ(first.copy(t.sub("src/a.rvk"), t.sub("game/a.rvk")), FileResult::Done);
+  const std::string text = first.sourceSumsText();
+  ASSERT_NE(text.find(" " + sum->sha1 + " " + t.subStr("src/a.rvk") + "\n"), std::string::npos) << text;
+
+  // The same size and date over other bytes: taken on its stamp.
+  const fs::file_time_type date = fs::last_write_time(t.sub("src/a.rvk"));
+  t.write("src/a.rvk", "bbbb");
+  fs::last_write_time(t.sub("src/a.rvk"), date);
+  const auto again = [&](StagedFiles& staged) {
+    staged.prefix = t.path;
+    staged.recorded["game/a.rvk"] = *sum;
+    staged.earlierSources = parseSourceSums("garbage\n1 2 short x\n" + text);
+    return staged.copy(t.sub("src/a.rvk"), t.sub("game/a.rvk"));
+  };
+  StagedFiles trusted;
+  ASSERT_EQ(again(trusted), FileResult::Done);
+  EXPECT_EQ(trusted.knownSums().at("game/a.rvk").sha1, sum->sha1);
+  ASSERT_EQ(trusted.entries.size(), 1u);
+  EXPECT_TRUE(trusted.entries[0].unchanged);
+
+  // Another date: read, found other, copied.
+  fs::last_write_time(t.sub("src/a.rvk"), date + std::chrono::seconds(5));
+  StagedFiles read;
+  ASSERT_EQ(again(read), FileResult::Done);
+  ASSERT_EQ(read.entries.size(), 1u);
+  EXPECT_FALSE(read.entries[0].unchanged);
+  EXPECT_EQ(readFileBytes(read.entries[0].from), "bbbb");
+  read.discard();
 }
 
 }  // namespace

@@ -216,6 +216,17 @@ std::optional<std::string> stageRecord(InstallRun& run) {
   const fs::path folder = run.prefixDir / kUninstallFolder;
   if (createFolders(folder) == FileResult::DiskFull) return diskFullLine(folder);
   const fs::path record = recordPath(run.prefixDir);
+  // The sources' stamps go in with the record (listed by it, as Setup's
+  // own); a run that copied from no folder leaves an earlier file as it is.
+  if (const std::string stamps = run.staged.sourceSumsText(); !stamps.empty()) {
+    const fs::path sourceSums = folder / kSourceSumsName;
+    FileFailure why;
+    if (const std::optional<std::string> line =
+            fileResultLine(run.staged.write(sourceSums, stamps, &why), sourceSums, why)) {
+      return line;
+    }
+    notePlaced(run, sourceSums);
+  }
   const std::size_t placed = run.placed.size();
   notePlaced(run, record);
   std::vector<std::string_view> files;

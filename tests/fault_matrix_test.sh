@@ -129,7 +129,9 @@ source_data=src/Data
 # (another user's file in a folder where only its owner may replace it),
 # fails the job naming the file.
 run file-first "Installation completed successfully (en)!" p-file ""
-chmod 000 src/Data/Maps/m2.rvm
+# (Its date changed, so its bytes must be read again: a source whose size
+# and date are those of the last copy is not.)
+touch -d '+1 minute' src/Data/Maps/m2.rvm; chmod 000 src/Data/Maps/m2.rvm
 run unreadable-file "ERROR: Could not read \"$out/src/Data/Maps/m2.rvm\" (Permission denied)" p-file ""
 chmod 644 src/Data/Maps/m2.rvm
 if [ ${#as_user[@]} -gt 0 ]; then
