@@ -2,26 +2,12 @@
 
 #include "discovery/auto_detect.h"
 #include "platform/text_path.h"
-#include "tests/env_guard.h"
-#include "tests/temp_dir.h"
+#include "tests/home_sandbox.h"
 
 namespace {
 
-// A home folder of its own, the current folder inside it, no overrides.
-struct AutoDetect : testing::Test {
-  TempDir home;
-  EnvGuard env;
-  std::filesystem::path oldCwd;
+struct AutoDetect : HomeSandbox {
   DetectedSources s;
-  void SetUp() override {
-    env.set("USERPROFILE", home.str()).unset("TKR_SETUP_GOG_PATH").unset("TKR_SETUP_MOD_PATH");
-    oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(home.mkdir("cwd"));
-  }
-  void TearDown() override { std::filesystem::current_path(oldCwd); }
-  std::string in(const std::string& folder, const std::string& name) {
-    return joinPath(joinPath(home.str(), folder), name);
-  }
 };
 
 TEST_F(AutoDetect, NothingAnywhereLeavesTheFieldsEmpty) {

@@ -5,9 +5,8 @@
 #include <string>
 
 #include "platform/text_path.h"
-#include "tests/env_guard.h"
+#include "tests/home_sandbox.h"
 #include "tests/install_fixture.h"
-#include "tests/temp_dir.h"
 #include "platform/ini_file.h"
 
 namespace {
@@ -70,21 +69,8 @@ TEST(LogLine, ThirteenCallsKeepLinesTwoToThirteen) {
 
 // What detection found, applied by the wizard: the environment replaces,
 // the scan fills only what is empty.
-// A home folder of its own, the current folder inside it, no overrides.
-struct AutoDetectApplied : testing::Test {
-  TempDir home;
-  EnvGuard env;
-  std::filesystem::path oldCwd;
+struct AutoDetectApplied : HomeSandbox {
   WizardState s;
-  void SetUp() override {
-    env.set("USERPROFILE", home.str()).unset("TKR_SETUP_GOG_PATH").unset("TKR_SETUP_MOD_PATH");
-    oldCwd = std::filesystem::current_path();
-    std::filesystem::current_path(home.mkdir("cwd"));
-  }
-  void TearDown() override { std::filesystem::current_path(oldCwd); }
-  std::string in(const std::string& folder, const std::string& name) {
-    return joinPath(joinPath(home.str(), folder), name);
-  }
 };
 
 TEST_F(AutoDetectApplied, EnvironmentOverridesAndReScanKeepsPicks) {
