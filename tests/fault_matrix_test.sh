@@ -64,6 +64,9 @@ run() {  # NAME LINE PREFIX MOD [env...]
   wait $pid
   finish "$name" $pid $? "$line" "$prefix" "$mod"
 }
+wait_for_file() {  # FILE: until it is there (30 s at most)
+  for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.1; done; return 1
+}
 wait_for() {  # NAME TEXT: until the run has logged TEXT (30 s at most)
   for _ in $(seq 300); do grep -qF "$2" "logs/$1.log" 2>/dev/null && return 0; sleep 0.1; done
   return 1
@@ -86,14 +89,17 @@ done
 
 # One installation, one writer: while a slow first setup runs its engine's
 # self-test, a second one for the same prefix fails at once and touches
-# nothing; the first completes. Then the other way round.
-slow="TKR_CHILD_SLEEP_MS_tkr-en=2500"
+# nothing; the first completes. Then the other way round. (The self-test
+# begins after the first setup's files are in place: its stand-in notes
+# its start, and the tree is compared from then on.)
+slow="TKR_CHILD_SLEEP_MS_tkr-en=4000"
 for order in "mod:" ":mod"; do
   first=${order%%:*} second=${order#*:}
   rm -rf p-lock
-  start "lock-first-$order" p-lock ${first:+TKR_SETUP_MOD_PATH="$out/$first"} "$slow"
+  started="$out/logs/self-test-${order/:/-}.pid"; rm -f "$started"
+  start "lock-first-$order" p-lock ${first:+TKR_SETUP_MOD_PATH="$out/$first"} "$slow" TKR_CHILD_PID_tkr-en="$started"
   first_pid=$pid
-  check "lock $order" "wait_for lock-first-$order 'Applying Classic-First preset'"
+  check "lock $order" "wait_for_file '$started'"
   before=$(find p-lock -printf '%p %s %T@\n' | sort)
   run "lock-second-$order" "ERROR: Another setup is already installing into \"$out/p-lock\"" p-lock "$second"
   check "lock $order" "[ \"\$(find p-lock -printf '%p %s %T@\n' | sort)\" = \"\$before\" ]"
