@@ -125,7 +125,7 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
     // A rename that never replaces (files move as folders do): a name
     // taken is passed over.
     if (moveFolder(from, fresh)) {
-      Entry entry{std::move(fresh), to, to};
+      Entry entry{std::move(fresh), to, to, false, std::nullopt};
       if (const auto it = unpackedSums.find(genericUtf8(to.lexically_relative(prefix))); it != unpackedSums.end()) {
         entry.sum = it->second;
       }
@@ -138,10 +138,10 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
   return false;
 }
 
-void StagedFiles::remove(const fs::path& target) { add({fs::path(), target, target}); }
+void StagedFiles::remove(const fs::path& target) { add({fs::path(), target, target, false, std::nullopt}); }
 
 void StagedFiles::keep(const fs::path& target) {
-  Entry entry{target, target, target, true};
+  Entry entry{target, target, target, true, std::nullopt};
   if (const auto it = recorded.find(genericUtf8(target.lexically_relative(prefix))); it != recorded.end()) {
     entry.sum = it->second;
   }
@@ -149,7 +149,7 @@ void StagedFiles::keep(const fs::path& target) {
 }
 
 void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
-  add({file.temp, file.target, wanted});
+  add({file.temp, file.target, wanted, false, std::nullopt});
 }
 
 
