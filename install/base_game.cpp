@@ -238,7 +238,6 @@ std::size_t keepWholeListedFiles(InstallRun& run, InstallerListing& files) {
   if (run.staged.recorded.empty() || !files.listed) return 0;
   std::vector<std::size_t> candidates;
   std::vector<std::string> names;
-  std::vector<fs::path> paths;
   for (std::size_t i = 0; i < files.files.size(); ++i) {
     const InstallerListing::File& f = files.files[i];
     const std::optional<std::string> relative = listedDataName(f);
@@ -249,22 +248,18 @@ std::size_t keepWholeListedFiles(InstallRun& run, InstallerListing& files) {
         it->second.sha1 != f.sha1 || it->second.size != f.size) {
       continue;
     }
-    const std::optional<fs::path> native = pathFromUtf8(name);
-    if (!native) continue;
     candidates.push_back(i);
     names.push_back(name);
-    paths.push_back(run.prefixDir / *native);
   }
-  const std::vector<std::optional<FileSum>> sums = sumFiles(paths);
+  const std::vector<bool> hold = run.staged.holdRecorded(names);
   std::vector<bool> kept(files.files.size(), false);
   std::size_t count = 0;
   for (std::size_t k = 0; k < candidates.size(); ++k) {
-    const InstallerListing::File& f = files.files[candidates[k]];
-    if (!sums[k] || sums[k]->sha1 != f.sha1 || sums[k]->size != f.size) continue;
+    if (!hold[k]) continue;
     kept[candidates[k]] = true;
-    run.staged.keep(paths[k]);
+    run.staged.keep(run.prefixDir / *pathFromUtf8(names[k]));
     run.placed.push_back(names[k]);
-    files.bytes -= f.size;
+    files.bytes -= files.files[candidates[k]].size;
     ++count;
   }
   if (count == 0) return 0;

@@ -31,15 +31,14 @@ struct InstallRun {
   std::filesystem::path sourceDir;   // folder with the GOG base files
   bool modInstalled = false;         // the mod layers were copied in this run
   ModArchiveListing modListing;      // the mod archive as listed at the start (less the files kept)
-  // The mod archive's listing, one checksum (modListingDigest); over an
-  // installation made from the same archive, the files that are whole in
-  // place already (their names), and then the paths inside the archive
-  // that alone are unpacked (modPartial).
+  // The mod archive's listing, one checksum (modListingDigest), and its
+  // count of files; over an installation made from the same archive, the
+  // files that are whole in place already (their names): then only the
+  // files left in modListing are unpacked (modPartial).
   std::string modDigest;
   std::size_t modListed = 0;
   std::vector<std::string> modKept;
   bool modPartial = false;
-  std::vector<std::string> modToUnpack;
   std::string languageCode = "en";
   // What this run placed, for the record an uninstall works from: files
   // relative to prefixDir in generic form ("/"), shortcuts as full paths.

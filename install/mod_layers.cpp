@@ -12,7 +12,6 @@
 #include "install/space_plan.h"
 #include "install/step_progress.h"
 #include "install/tree_walk.h"
-#include "platform/file_hash.h"
 #include "platform/os.h"
 #include "platform/resolve_path.h"
 
@@ -127,7 +126,7 @@ std::size_t keepWholeModFiles(InstallReport& report, InstallRun& run) {
   run.modDigest = modListingDigest(listing);
   run.modListed = listing.files.size();
   const InstallRecord& earlier = run.earlier;
-  if (run.modDigest.empty() || earlier.damage || !earlier.summed) return 0;
+  if (run.modDigest.empty() || run.staged.recorded.empty()) return 0;
   if (const auto it = earlier.sources.find("mod-listing"); it == earlier.sources.end() || it->second.time != run.modDigest) {
     return 0;
   }
@@ -135,7 +134,6 @@ std::size_t keepWholeModFiles(InstallReport& report, InstallRun& run) {
   std::vector<bool> needed(listing.files.size(), false);
   std::vector<std::size_t> candidates;
   std::vector<std::string> names;
-  std::vector<fs::path> paths;
   for (std::size_t i = 0; i < listing.files.size(); ++i) {
     const ModArchiveFile& f = listing.files[i];
     if (f.path.size() <= listing.root.size() || f.path.compare(0, listing.root.size(), listing.root) != 0) continue;
@@ -143,19 +141,15 @@ std::size_t keepWholeModFiles(InstallReport& report, InstallRun& run) {
     if (excludedFromModCopy(toLowerAscii(relative))) continue;
     needed[i] = true;
     const std::string name = "game/" + relative;
-    const auto sum = earlier.sums.find(name);
-    const std::optional<fs::path> native = pathFromUtf8(name);
-    if (sum == earlier.sums.end() || sum->second.size != f.size || earlier.changing.count(name) || !native) continue;
+    const auto sum = run.staged.recorded.find(name);
+    if (sum == run.staged.recorded.end() || sum->second.size != f.size || earlier.changing.count(name)) continue;
     candidates.push_back(i);
     names.push_back(name);
-    paths.push_back(run.prefixDir / *native);
   }
-  const std::vector<std::optional<FileSum>> sums = sumFiles(paths);
+  const std::vector<bool> hold = run.staged.holdRecorded(names);
   std::size_t kept = 0;
   for (std::size_t k = 0; k < candidates.size(); ++k) {
-    if (!sums[k] || sums[k]->sha1 != earlier.sums.at(names[k]).sha1 || sums[k]->size != listing.files[candidates[k]].size) {
-      continue;
-    }
+    if (!hold[k]) continue;
     needed[candidates[k]] = false;
     run.modKept.push_back(names[k]);
     ++kept;
@@ -165,10 +159,7 @@ std::size_t keepWholeModFiles(InstallReport& report, InstallRun& run) {
   std::size_t at = 0;
   std::erase_if(listing.files, [&](const ModArchiveFile&) { return !needed[at++]; });
   listing.bytes = 0;
-  for (const ModArchiveFile& f : listing.files) {
-    listing.bytes += f.size;
-    run.modToUnpack.push_back(f.path);
-  }
+  for (const ModArchiveFile& f : listing.files) listing.bytes += f.size;
   report.note(std::to_string(kept) + " file(s) of the mod archive are in place and whole already: " +
               std::to_string(listing.files.size()) + " of its files are unpacked.");
   return kept;

@@ -28,5 +28,5 @@ bool installModLayers(InstallReport& report, InstallRun& run);
 // listing digest is this one's), the archive's files whose targets still
 // hold their recorded bytes (read to know) need no unpacking: they are
 // noted in run.modKept, taken out of run.modListing, and the unpack takes
-// the others by name. Returns how many were kept.
+// the files left there by name. Returns how many were kept.
 std::size_t keepWholeModFiles(InstallReport& report, InstallRun& run);

@@ -54,14 +54,14 @@ void ModUnpack::start(InstallReport& report, InstallRun& run) {
   // not whole in place come out, by name; none: nothing runs.
   std::string listFile;
   if (run.modPartial && !sevenZip.empty()) {
-    if (run.modToUnpack.empty()) {
+    if (run.modListing.files.empty()) {
       std::lock_guard<std::mutex> lock(mutex);
       done = true;
       return;
     }
     std::string names;
-    for (const std::string& path : run.modToUnpack) {
-      names += pathToUtf8(pathFromUtf8(path).value_or(fs::path(path)).make_preferred()) + "\n";
+    for (const ModArchiveFile& file : run.modListing.files) {
+      names += pathToUtf8(pathFromUtf8(file.path).value_or(fs::path(file.path)).make_preferred()) + "\n";
     }
     const fs::path list = run.workDir / "mod-list.txt";
     if (writeFileWhole(list, names) == FileResult::Done) listFile = pathToUtf8(fs::path(list).make_preferred());

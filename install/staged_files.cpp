@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "install/install_record.h"
 #include "platform/text_path.h"
 #include "platform/ini_file.h"
 #include "platform/resolve_path.h"
@@ -65,10 +66,12 @@ void StagedFiles::noteSource(const fs::path& source, SourceStamp stamp, const st
 // Whether from and to both have the recorded sum (sizes first). A source
 // known by its stamp is not read.
 bool StagedFiles::bothHold(const fs::path& from, const fs::path& to, const FileSum& sum) {
-  std::error_code ec;
-  if (fs::file_size(from, ec) != sum.size || ec || fs::file_size(to, ec) != sum.size || ec) return false;
-  if (fs::is_symlink(fs::symlink_status(to, ec))) return false;
+  // The source's stamp holds its size (a scratch file has none: asked).
   const std::optional<SourceStamp> stamp = stampOf(from);
+  std::error_code ec;
+  const std::uintmax_t fromSize = stamp ? stamp->size : fs::file_size(from, ec);
+  if (ec || fromSize != sum.size || fs::file_size(to, ec) != sum.size || ec) return false;
+  if (fs::is_symlink(fs::symlink_status(to, ec))) return false;
   const auto known = stamp ? earlierSources.find(pathToUtf8(from)) : earlierSources.end();
   if (known == earlierSources.end() || known->second.size != stamp->size || known->second.time != stamp->time ||
       known->second.sha1 != sum.sha1) {
@@ -152,6 +155,24 @@ void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
   add({file.temp, file.target, wanted, false, std::nullopt});
 }
 
+
+std::vector<bool> StagedFiles::holdRecorded(const std::vector<std::string>& names) const {
+  std::vector<std::size_t> asked;
+  std::vector<fs::path> paths;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::optional<fs::path> path = insidePath(prefix, names[i]);
+    if (!path || !recorded.count(names[i])) continue;
+    asked.push_back(i);
+    paths.push_back(*path);
+  }
+  const std::vector<std::optional<FileSum>> sums = sumFiles(paths);
+  std::vector<bool> hold(names.size(), false);
+  for (std::size_t k = 0; k < asked.size(); ++k) {
+    const FileSum& wanted = recorded.at(names[asked[k]]);
+    hold[asked[k]] = sums[k] && sums[k]->size == wanted.size && sums[k]->sha1 == wanted.sha1;
+  }
+  return hold;
+}
 
 bool StagedFiles::heldWhole(const fs::path& from, const fs::path& to) {
   if (recorded.empty()) return false;

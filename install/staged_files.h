@@ -66,6 +66,9 @@ struct StagedFiles {
   FileResult copy(const std::filesystem::path& from, const std::filesystem::path& to, FileFailure* why = nullptr);
   // The whole of bytes as to's new content, staged.
   FileResult write(const std::filesystem::path& to, std::string_view bytes, FileFailure* why = nullptr);
+  // Which of names (relative to prefix) still hold their recorded sums,
+  // read on every core (a name without one, or outside prefix, does not).
+  std::vector<bool> holdRecorded(const std::vector<std::string>& names) const;
   // Whether from and to both hold what the record says to holds (sizes
   // first, then SHA-1): then to is kept as it is, and nothing is written.
   bool heldWhole(const std::filesystem::path& from, const std::filesystem::path& to);

@@ -180,11 +180,11 @@ DroppedFiles stageRemovals(InstallRun& run) {
     names.push_back(file);
     paths.push_back(*path);
   }
-  const std::vector<std::optional<FileSum>> sums = sumFiles(paths);
+  // The run's recorded sums are the earlier record's (it is not damaged).
+  const std::vector<bool> whole = run.staged.holdRecorded(names);
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const FileSum& wanted = earlier.sums.at(names[i]);
     run.dropped.insert(names[i]);
-    if (sums[i] && sums[i]->size == wanted.size && sums[i]->sha1 == wanted.sha1) {
+    if (whole[i]) {
       run.staged.remove(paths[i]);
       ++dropped.removed;
     } else {
@@ -200,13 +200,14 @@ namespace {
 // what this run placed (its sums taken), the marks, sources and choices.
 // earlier is the record the new one grows from, files the list (its names
 // point into earlier and run.placed: both must outlive it).
-std::string recordTextFor(InstallRun& run, const InstallRecord& earlier, std::vector<std::string_view>& files) {
+// about names the sources and choices.
+std::string recordTextFor(InstallRun& run, const InstallRecord& earlier, const InstallRecord& about,
+                          std::vector<std::string_view>& files) {
   sumPlaced(run);
   std::vector<std::string_view> shortcuts;
   std::unordered_map<std::string, FileSum> sums;
   std::set<std::string> changing;
   mergeRecord(run, earlier, files, shortcuts, sums, changing);
-  const InstallRecord about = aboutRun(run);
   return recordText(files, shortcuts, &sums, &changing, &about);
 }
 
@@ -231,7 +232,7 @@ std::optional<std::string> stageRecord(InstallRun& run) {
   notePlaced(run, record);
   std::vector<std::string_view> files;
   FileFailure why;
-  std::string text = recordTextFor(run, run.earlier, files);
+  std::string text = recordTextFor(run, run.earlier, aboutRun(run), files);
   const FileResult written = run.staged.write(record, text, &why);
   run.placed.resize(placed);  // noted again when the record is written at the end
   // What the commit puts in place is what the final record grows from.
@@ -270,7 +271,9 @@ bool registerInstallation(InstallReport& report, InstallRun& run) {
 
   std::vector<std::string_view> files;
   FileFailure why;
-  const FileResult written = writeFileWhole(record, recordTextFor(run, run.earlier, files), &why);  // (the uninstaller's copy summed too)
+  // The sources and choices are the staged record's (the parts beside the
+  // installer are not looked for again).
+  const FileResult written = writeFileWhole(record, recordTextFor(run, run.earlier, run.earlier, files), &why);  // (the uninstaller's copy summed too)
   if (const std::optional<std::string> line = fileResultLine(written, record, why)) {
     return failInstall(report, run, *line);
   }

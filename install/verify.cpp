@@ -13,7 +13,6 @@
 #include "install/tree_walk.h"
 #include "install/uninstall.h"
 #include "platform/file_hash.h"
-#include "platform/ini_file.h"
 #include "platform/log_file.h"
 #include "platform/os.h"
 
@@ -70,7 +69,7 @@ CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(
         "\": it holds no list of installed files. Name the folder Setup installed into, then check again.");
     return outcome;
   }
-  outcome.record = parseRecord(readTextFile(record));
+  outcome.record = readRecord(prefix);
   const InstallRecord& listed = outcome.record;
   std::optional<std::string> damage = listed.damage;
   std::vector<fs::path> paths;

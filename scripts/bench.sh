@@ -82,6 +82,13 @@ pair_table() {  # UNIT LABEL VALUE BASE_LABEL BASE_VALUE: a measurement against 
   echo "| $4 | $5 | 1 |"
   echo
 }
+reference_head() {  # VALUE_HEADING: the head of a table of cases against their references
+  echo "| case | $1 | reference | reference s | ratio |"
+  echo "|---|---|---|---|---|"
+}
+reference_row() {  # CASE VALUE REFERENCE REFERENCE_VALUE
+  echo "| $1 | $2 | $3 | $4 | $(ratio "$2" "$4") |"
+}
 median() { sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 # timed OUTFILE CMD...: appends "seconds maxrss_kib" of one run.
 # A failing command (the damaged mod's install) is timed like any other.
@@ -173,13 +180,12 @@ parallel_cases() {
   local rss; rss=$(sort -n "$pu/rss" | tail -1)
   echo "## Every core at work ($(nproc) cores; the real installers of tests/data, $(du -m "$nonsolid" | cut -f1) MB each; a mod .7z of $(du -m "$pu/mod.7z" | cut -f1) MB, $(du -sm "$pu/modsrc" | cut -f1) MiB unpacked; medians of $runs alternating pairs)"
   echo
-  echo "| case | install s | reference | reference s | ratio |"
-  echo "|---|---|---|---|---|"
-  echo "| one stream per file (mid-nonsolid) | $tn | innoextract alone | $ti | $(ratio "$tn" "$ti") |"
-  echo "| one solid stream (mid-solid) | $tsolid | innoextract alone | $tis | $(ratio "$tsolid" "$tis") |"
-  echo "| mid-nonsolid with the mod | $tmod | innoextract alone, then 7zz x alone | $tref | $(ratio "$tmod" "$tref") |"
-  echo "| $data_mib MiB game folder with the mod | $tfold | cp -r, then 7zz x | $tfref | $(ratio "$tfold" "$tfref") |"
-  echo "| mid-nonsolid with the mod damaged in the middle | $tbad | the same install with the good mod | $tgood | $(ratio "$tbad" "$tgood") |"
+  reference_head "install s"
+  reference_row "one stream per file (mid-nonsolid)" "$tn" "innoextract alone" "$ti"
+  reference_row "one solid stream (mid-solid)" "$tsolid" "innoextract alone" "$tis"
+  reference_row "mid-nonsolid with the mod" "$tmod" "innoextract alone, then 7zz x alone" "$tref"
+  reference_row "$data_mib MiB game folder with the mod" "$tfold" "cp -r, then 7zz x" "$tfref"
+  reference_row "mid-nonsolid with the mod damaged in the middle" "$tbad" "the same install with the good mod" "$tgood"
   echo
   echo "7zz x of the mod alone: $(awk '{print $1}' "$pu/unpack.t" | median) s; cp -r of the game folder alone:" \
        "$(awk '{print $1}' "$pu/cp.t" | median) s. Peak resident set of the installs above (Setup itself, not the" \
@@ -356,12 +362,11 @@ integrity() {
   local tf ta tp; tf=$(awk '{print $1}' "$b/if.t" | median); ta=$(awk '{print $1}' "$b/ia.t" | median); tp=$(awk '{print $1}' "$b/ip.t" | median)
   echo "## Checksums ($data_mib MiB game folder with the mod, $files files; mid-nonsolid-6.0.5 with the mod; cold cache; medians of $runs; filesystem $(stat -f -c %T "$b"))"
   echo
-  echo "| case | s | reference | reference s | ratio |"
-  echo "|---|---|---|---|---|"
-  echo "| --verify of the installation | $tv | sha1sum of its files one after another | $ts | $(ratio "$tv" "$ts") |"
-  echo "| the same | $tv | cat of its files | $tc | $(ratio "$tv" "$tc") |"
-  echo "| reinstall over a complete installation (mid-nonsolid, mod) | $ta | fresh install | $tf | $(ratio "$ta" "$tf") |"
-  echo "| --repair of it, 5 files deleted and 1 cut short | $tp | fresh install | $tf | $(ratio "$tp" "$tf") |"
+  reference_head s
+  reference_row "--verify of the installation" "$tv" "sha1sum of its files one after another" "$ts"
+  reference_row "the same" "$tv" "cat of its files" "$tc"
+  reference_row "reinstall over a complete installation (mid-nonsolid, mod)" "$ta" "fresh install" "$tf"
+  reference_row "--repair of it, 5 files deleted and 1 cut short" "$tp" "fresh install" "$tf"
   echo
   goal "--verify / sha1sum one after another" "$(ratio "$tv" "$ts")×" "≤ 0.6×"
   goal "--verify / cat" "$(ratio "$tv" "$tc")×" "≤ 1.3×"
