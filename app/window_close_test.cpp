@@ -8,6 +8,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -97,9 +99,16 @@ struct WindowClose : InstallSandbox {
       EXPECT_EQ(stopped.job.statusText, kStoppedLine) << output;
     }
     EXPECT_FALSE(fs::exists(workDir()));
-    InstallLock lock;
-    EXPECT_TRUE(lock.acquire(root.sub("prefix")) && lock.handle >= 0);
-    lock.release();
+    // The lock is the folder's open description: a program another thread
+    // (the Options page's room) was starting in that instant holds a copy
+    // until it has started. Polled, 30 s at most.
+    bool free = false;
+    for (int i = 0; i < 300 && !free; ++i) {
+      InstallLock lock;
+      free = lock.acquire(root.sub("prefix")) && lock.handle >= 0;
+      if (!free) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(free);
     clearStopRequest();
     env.unset("TKR_CHILD_SLEEP_MS").unset("TKR_CHILD_PID");
     choices.gamePath = stopped.gamePath;
