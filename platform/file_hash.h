@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,7 +33,12 @@ struct FileSum {
 };
 std::optional<FileSum> sumFile(const std::filesystem::path& file);
 
-// The sums of many files, read on every core (up to four threads), in the
-// order given; done, when given, counts the files read.
+// The sums of many files, read by kFileReaders threads at once (every core,
+// and the disk kept busy), in the order given; done, when given, counts the
+// files read.
+inline constexpr std::size_t kFileReaders = 16;
+// Runs work(i) for each i below count on kFileReaders threads at once (the
+// first thing one throws ends the others' taking and is thrown here).
+void onFileReaders(std::size_t count, const std::function<void(std::size_t)>& work);
 std::vector<std::optional<FileSum>> sumFiles(const std::vector<std::filesystem::path>& files,
                                              std::atomic<std::size_t>* done = nullptr);

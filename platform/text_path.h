@@ -2,6 +2,7 @@
 // Small text and path helpers that every part of the wizard uses. They hold
 // no state and never fail: a failed query turns into a fallback value.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -33,3 +34,9 @@ std::string downloadsDir();
 // one the system names (OneDrive moves it) when that exists; empty when
 // neither exists.
 std::string desktopDir();
+
+// path's name below root in generic UTF-8 form ("game/Data/x.rvk"), as
+// lexically_relative gives it. A path that starts with root's own text and
+// one separator is cut there, without splitting either into elements (a
+// walk of thousands of files asks this of each).
+std::string relativeUtf8(const std::filesystem::path& path, const std::filesystem::path& root);

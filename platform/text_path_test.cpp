@@ -40,6 +40,22 @@ TEST(JoinPath, SeparatorRules) {
   EXPECT_EQ(joinPath("/home/ann", ""), "/home/ann" + sep);
 }
 
+// The quick cut gives what the long way gives, "." and ".." elements,
+// doubled separators and paths outside the root included.
+TEST(RelativeUtf8, AsLexicallyRelative) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path("base") / "inst";
+  for (const char* tail : {"game/Data/x.rvk", "a", "game//x", "game/./x", "./x", "../x", "game/../x", ".hidden/x",
+                           "game/x/", "game/.x", "caf\xc3\xa9/\xc3\xa9t\xc3\xa9.rvk"}) {
+    const fs::path path = pathFromUtf8(pathToUtf8(root) + "/" + tail).value_or(fs::path());
+    EXPECT_EQ(relativeUtf8(path, root), genericUtf8(path.lexically_relative(root))) << tail;
+  }
+  for (const fs::path& other : {fs::path("base") / "install" / "x", fs::path("base"), fs::path("elsewhere/x"),
+                                root, fs::path("base/inst/")}) {
+    EXPECT_EQ(relativeUtf8(other, root), genericUtf8(other.lexically_relative(root))) << other;
+  }
+}
+
 TEST(HomeDir, ProfileThenThePlatformFallback) {
   EnvGuard env;
   env.set("USERPROFILE", "/profile/ann");
