@@ -120,6 +120,14 @@ bool runSteps(InstallReport& report, InstallRun& run) {
     run.staged.recorded = run.earlier.sums;
     run.staged.earlierSources =
         parseSourceSums(readTextFile(run.prefixDir / kUninstallFolder / kSourceSumsName));
+    // Which files are whole, read once now (or as a repair's check just
+    // found them), before any step decides what it need not write.
+    if (run.choices.checkedWhole) {
+      run.staged.wholeAtStart = *run.choices.checkedWhole;
+      run.staged.keepWholeAsTheyAre = true;
+    } else {
+      run.staged.checkRecorded();
+    }
   }
   const fs::path probe = freeSpaceProbe(run.prefixDir, run.gameDir);
   if (const std::optional<std::uint64_t> free = freeDiskBytes(pathToUtf8(probe))) {

@@ -10,13 +10,14 @@
 #include "install/job_report.h"
 #include "install/staged_files.h"
 #include "platform/os.h"
+#include "platform/text_path.h"
 #include "platform/stop.h"
 
 namespace fs = std::filesystem;
 
 void notePlaced(InstallRun& run, const fs::path& target) {
-  const fs::path relative = target.lexically_relative(run.prefixDir);
-  if (!relative.empty() && *relative.begin() != "..") run.placed.push_back(genericUtf8(relative));
+  std::string relative = relativeUtf8(target, run.prefixDir);
+  if (!relative.empty() && relative != ".." && relative.rfind("../", 0) != 0) run.placed.push_back(std::move(relative));
 }
 
 void removeWorkDir(const InstallRun& run) {

@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "install/job_log.h"
@@ -32,6 +34,9 @@ struct InstallChoices {
   // The run's log file; empty: a new TKR-Setup-<date>-<time>.log in the
   // temporary folder.
   std::string logFile;
+  // The files of the installation there that a check made just before
+  // (a repair's) found holding their recorded sums: they are not read again.
+  std::optional<std::unordered_set<std::string>> checkedWhole;
 };
 
 inline constexpr std::size_t kLogLinesKept = 12;

@@ -74,6 +74,7 @@ bool installModLayers(InstallReport& report, InstallRun& run) {
   // the same volume any new room; links among them are copied.
   // A mod folder is walked once more only for the bar's total.
   WritePlan plan;
+  plan.kept = keptAsTheyAre(run);
   const std::optional<WalkError> error = describeModFolder(root, unpacked && sameVolume(root, run.gameDir), plan);
   const SpaceNeed need = sumWrites(plan, absolutePrefix(run.prefixDir));
   if (unpacked) {

@@ -137,8 +137,11 @@ int runRepair(const RepairRequest& request) {
   choices.createShortcuts = option("shortcuts", "1") == "1";
   say("Installing again what is missing or changed, from \"" + choices.gamePath + "\"" +
       (choices.modArchivePath.empty() ? std::string() : " and \"" + choices.modArchivePath + "\"") + "...");
+  // What the check found whole is not read again.
+  choices.checkedWhole = first.wholeFiles;
   InstallReport report;
   if (!runInstallJob(choices, report)) return 1;
   say("Checking the repaired installation...");
-  return checkInstallation(prefix, say).whole ? 0 : 1;
+  // What the job wrote is read again; what it kept was read moments ago.
+  return checkInstallation(prefix, say, &first).whole ? 0 : 1;
 }

@@ -51,6 +51,7 @@ std::optional<std::string> modScratchSpaceError(InstallReport& report, const Ins
 
 bool planRun(InstallReport& report, InstallRun& run, BaseGameStep& base) {
   WritePlan plan;
+  plan.kept = keptAsTheyAre(run);
   if (const std::optional<WalkError> error = describeRun(run, base, plan, base.files)) {
     return base.fail(report, run, unreadableFolderLine(*error));
   }

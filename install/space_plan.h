@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/text_path.h"
@@ -31,10 +32,19 @@ struct WritePlan {
   // Bytes unpacked into a scratch folder on the installation's volume
   // before they move into place (or go with the scratch folder).
   std::uint64_t unpackedOnVolume = 0;
+  // A repair's files that stay as they are (whole when it began): they take
+  // no room, and a walk does not ask their sizes.
+  const std::unordered_set<std::string>* kept = nullptr;
   void add(std::string target, std::uint64_t size, bool moved = false) {
     writes.push_back({std::move(target), size, moved});
   }
 };
+
+// What a run keeps as it is without a look at its source (a repair's
+// whole files), for WritePlan::kept; nothing for any other run.
+inline const std::unordered_set<std::string>* keptAsTheyAre(const InstallRun& run) {
+  return run.staged.keepWholeAsTheyAre ? &run.staged.wholeAtStart : nullptr;
+}
 
 struct SpaceNeed {
   std::uint64_t bytes = 0;      // new room on the installation's volume
@@ -74,12 +84,14 @@ std::optional<WalkError> describeTree(const std::filesystem::path& root, const s
           if (summary) summary->whole = false;
           return true;
         }
+        if (summary) ++summary->taken;
+        std::string target = targetPrefix + relative;
+        if (plan.kept && plan.kept->count(target)) return true;
         // A file renamed into place takes no room: its size is not asked.
         const bool renamed = moved && !isLink;
         std::error_code ec;
         const std::uintmax_t size = renamed ? 0 : std::filesystem::file_size(file, ec);
-        plan.add(targetPrefix + relative, ec ? 0 : size, renamed);
-        if (summary) ++summary->taken;
+        plan.add(std::move(target), ec ? 0 : size, renamed);
         return true;
       },
       insideRootOnly, summary ? &plain : nullptr);

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "install/file_check.h"
 #include "install/install_record.h"
 #include "platform/text_path.h"
 #include "platform/ini_file.h"
@@ -44,9 +45,11 @@ void StagedFiles::add(Entry entry) {
 }
 
 std::optional<StagedFiles::SourceStamp> StagedFiles::stampOf(const fs::path& source) const {
-  if (!scratch.empty() && !source.lexically_relative(scratch).empty() &&
-      *source.lexically_relative(scratch).begin() != "..") {
-    return std::nullopt;  // the scratch folder goes at the run's end
+  if (!scratch.empty()) {
+    const std::string inScratch = relativeUtf8(source, scratch);
+    if (!inScratch.empty() && inScratch != ".." && inScratch.rfind("../", 0) != 0) {
+      return std::nullopt;  // the scratch folder goes at the run's end
+    }
   }
   std::error_code ec;
   const std::uintmax_t size = fs::file_size(source, ec);
@@ -63,9 +66,10 @@ void StagedFiles::noteSource(const fs::path& source, SourceStamp stamp, const st
   sourcesSeen[std::move(key)] = std::move(stamp);
 }
 
-// Whether from and to both have the recorded sum (sizes first). A source
-// known by its stamp is not read.
-bool StagedFiles::bothHold(const fs::path& from, const fs::path& to, const FileSum& sum) {
+// Whether to held the recorded sum when the run began and from has it
+// (sizes first). A source known by its stamp is not read.
+bool StagedFiles::bothHold(const fs::path& from, const fs::path& to, const std::string& name, const FileSum& sum) {
+  if (!wholeAtStart.count(name)) return false;
   // The source's stamp holds its size (a scratch file has none: asked).
   const std::optional<SourceStamp> stamp = stampOf(from);
   std::error_code ec;
@@ -79,8 +83,7 @@ bool StagedFiles::bothHold(const fs::path& from, const fs::path& to, const FileS
     if (!source || source->sha1 != sum.sha1) return false;
   }
   if (stamp) noteSource(from, *stamp, sum.sha1);
-  const std::optional<FileSum> target = sumFile(to);
-  return target && target->sha1 == sum.sha1;
+  return true;
 }
 
 std::string StagedFiles::sourceSumsText() const {
@@ -88,6 +91,13 @@ std::string StagedFiles::sourceSumsText() const {
   {
     std::lock_guard<std::mutex> lock(mutex);
     stamps.assign(sourcesSeen.begin(), sourcesSeen.end());
+    // A repair looks only at the sources of what it writes: the stamps of
+    // the others stay as they were.
+    if (keepWholeAsTheyAre && !stamps.empty()) {
+      for (const auto& [path, stamp] : earlierSources) {
+        if (!sourcesSeen.count(path)) stamps.emplace_back(path, stamp);
+      }
+    }
   }
   std::sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::string text;
@@ -129,7 +139,7 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
     // taken is passed over.
     if (moveFolder(from, fresh)) {
       Entry entry{std::move(fresh), to, to, false, std::nullopt};
-      if (const auto it = unpackedSums.find(genericUtf8(to.lexically_relative(prefix))); it != unpackedSums.end()) {
+      if (const auto it = unpackedSums.find(relativeUtf8(to, prefix)); it != unpackedSums.end()) {
         entry.sum = it->second;
       }
       add(std::move(entry));
@@ -145,7 +155,7 @@ void StagedFiles::remove(const fs::path& target) { add({fs::path(), target, targ
 
 void StagedFiles::keep(const fs::path& target) {
   Entry entry{target, target, target, true, std::nullopt};
-  if (const auto it = recorded.find(genericUtf8(target.lexically_relative(prefix))); it != recorded.end()) {
+  if (const auto it = recorded.find(relativeUtf8(target, prefix)); it != recorded.end()) {
     entry.sum = it->second;
   }
   add(std::move(entry));
@@ -156,28 +166,38 @@ void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
 }
 
 
-std::vector<bool> StagedFiles::holdRecorded(const std::vector<std::string>& names) const {
-  std::vector<std::size_t> asked;
+void StagedFiles::checkRecorded() {
+  std::vector<std::string> names;
   std::vector<fs::path> paths;
+  std::vector<const FileSum*> sums;
+  for (const auto& [name, sum] : recorded) names.push_back(name);
+  // In the order of their names, so that the files of one folder are read
+  // together.
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    paths.push_back(insidePath(prefix, name).value_or(fs::path()));
+    sums.push_back(&recorded.at(name));
+  }
+  FileCheck check;
+  check.run(paths, sums);
+  wholeAtStart.clear();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::optional<fs::path> path = insidePath(prefix, names[i]);
-    if (!path || !recorded.count(names[i])) continue;
-    asked.push_back(i);
-    paths.push_back(*path);
+    if (check.found[i] == FileCheck::Found::Whole) wholeAtStart.insert(names[i]);
   }
-  const std::vector<std::optional<FileSum>> sums = sumFiles(paths);
+}
+
+std::vector<bool> StagedFiles::holdRecorded(const std::vector<std::string>& names) const {
   std::vector<bool> hold(names.size(), false);
-  for (std::size_t k = 0; k < asked.size(); ++k) {
-    const FileSum& wanted = recorded.at(names[asked[k]]);
-    hold[asked[k]] = sums[k] && sums[k]->size == wanted.size && sums[k]->sha1 == wanted.sha1;
-  }
+  for (std::size_t i = 0; i < names.size(); ++i) hold[i] = recorded.count(names[i]) && wholeAtStart.count(names[i]);
   return hold;
 }
 
 bool StagedFiles::heldWhole(const fs::path& from, const fs::path& to) {
   if (recorded.empty()) return false;
-  const auto it = recorded.find(genericUtf8(to.lexically_relative(prefix)));
-  if (it == recorded.end() || !bothHold(from, to, it->second)) return false;
+  const std::string name = relativeUtf8(to, prefix);
+  const auto it = recorded.find(name);
+  if (it == recorded.end()) return false;
+  if (!(keepWholeAsTheyAre && wholeAtStart.count(name)) && !bothHold(from, to, name, it->second)) return false;
   keep(to);
   return true;
 }
@@ -210,7 +230,7 @@ std::unordered_map<std::string, FileSum> StagedFiles::knownSums() const {
   std::lock_guard<std::mutex> lock(mutex);
   std::unordered_map<std::string, FileSum> sums;
   for (const Entry& entry : entries) {
-    if (entry.sum) sums.emplace(genericUtf8(entry.named.lexically_relative(prefix)), *entry.sum);
+    if (entry.sum) sums.emplace(relativeUtf8(entry.named, prefix), *entry.sum);
   }
   return sums;
 }

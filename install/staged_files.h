@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/file_hash.h"
@@ -39,6 +40,15 @@ struct StagedFiles {
   // made (a reinstall writes only what differs).
   std::filesystem::path prefix;
   std::unordered_map<std::string, FileSum> recorded;
+  // Those of them that held their recorded sums when the run began, read
+  // once by checkRecorded (as --verify reads them, many at once) or taken
+  // from a check the caller has just made: a target's bytes are not read
+  // again on the way.
+  std::unordered_set<std::string> wholeAtStart;
+  void checkRecorded();
+  // A repair's: a file whole at the start is kept as it is, whatever its
+  // source holds now (only what is missing or changed is written).
+  bool keepWholeAsTheyAre = false;
 
   // What the sources copied from outside the scratch folder held (their
   // SHA-1) with their size and modification time then, by path: an earlier
@@ -66,8 +76,8 @@ struct StagedFiles {
   FileResult copy(const std::filesystem::path& from, const std::filesystem::path& to, FileFailure* why = nullptr);
   // The whole of bytes as to's new content, staged.
   FileResult write(const std::filesystem::path& to, std::string_view bytes, FileFailure* why = nullptr);
-  // Which of names (relative to prefix) still hold their recorded sums,
-  // read on every core (a name without one, or outside prefix, does not).
+  // Which of names (relative to prefix) held their recorded sums when the
+  // run began (a name without one does not).
   std::vector<bool> holdRecorded(const std::vector<std::string>& names) const;
   // Whether from and to both hold what the record says to holds (sizes
   // first, then SHA-1): then to is kept as it is, and nothing is written.
@@ -108,7 +118,8 @@ struct StagedFiles {
   // and the note that it held sha1 then.
   std::optional<SourceStamp> stampOf(const std::filesystem::path& source) const;
   void noteSource(const std::filesystem::path& source, SourceStamp stamp, const std::string& sha1);
-  bool bothHold(const std::filesystem::path& from, const std::filesystem::path& to, const FileSum& sum);
+  bool bothHold(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& name,
+                const FileSum& sum);
   std::unordered_map<std::string, SourceStamp> sourcesSeen;
   mutable std::mutex mutex;
   std::unordered_map<std::string, std::size_t> byName;     // the target as named

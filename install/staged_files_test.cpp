@@ -98,6 +98,7 @@ TEST(StagedFiles, ASourceKnownByItsStampIsNotReadAgain) {
   StagedFiles first;
   first.prefix = t.path;
   first.recorded["game/a.rvk"] = *sum;
+  first.checkRecorded();
   ASSERT_EQ(first.copy(t.sub("src/a.rvk"), t.sub("game/a.rvk")), FileResult::Done);
   const std::string text = first.sourceSumsText();
   ASSERT_NE(text.find(" " + sum->sha1 + " " + t.subStr("src/a.rvk") + "\n"), std::string::npos) << text;
@@ -110,6 +111,7 @@ TEST(StagedFiles, ASourceKnownByItsStampIsNotReadAgain) {
     staged.prefix = t.path;
     staged.recorded["game/a.rvk"] = *sum;
     staged.earlierSources = parseSourceSums("garbage\n1 2 short x\n" + text);
+    staged.checkRecorded();
     return staged.copy(t.sub("src/a.rvk"), t.sub("game/a.rvk"));
   };
   StagedFiles trusted;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <set>
+#include <unordered_set>
 #include <unordered_map>
 #include <cstdint>
 #include <system_error>
@@ -82,8 +83,14 @@ void mergeRecord(const InstallRun& run, const InstallRecord& earlier, std::vecto
                  std::vector<std::string_view>& shortcuts, std::unordered_map<std::string, FileSum>& sums,
                  std::set<std::string>& changing) {
   files.reserve(earlier.files.size() + run.placed.size());
+  // What this run placed is there: only the others are looked for.
+  const std::unordered_set<std::string_view> placed(run.placed.begin(), run.placed.end());
   for (const std::string& file : earlier.files) {
     if (run.dropped.count(file)) continue;  // no longer the installation's
+    if (placed.count(file)) {
+      files.push_back(file);
+      continue;
+    }
     const std::optional<fs::path> path = insidePath(run.prefixDir, file);
     if (path && present(*path)) files.push_back(file);
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "install/job_report.h"
+#include "install/file_check.h"
 #include "install/job_log.h"
 #include "install/staged_files.h"
 #include "install/tree_walk.h"
@@ -26,19 +27,6 @@ std::string countText(std::size_t count) {
 
 namespace {
 
-enum class Found { Whole, Missing, Changed, ChangedOnPurpose };
-
-// What is there of the listed file at path, by its size alone; Whole here
-// means its bytes are still to be read.
-Found bySize(const fs::path& path, const FileSum* sum) {
-  std::error_code ec;
-  const fs::file_status status = fs::symlink_status(path, ec);
-  if (ec || status.type() == fs::file_type::not_found) return Found::Missing;
-  if (!sum) return Found::Whole;
-  const std::uintmax_t size = fs::file_size(path, ec);
-  return !ec && size == sum->size ? Found::Whole : Found::Changed;
-}
-
 // The log of a check: a new file, as an install makes one.
 void openLog(JobLog& log, const std::string& logFile) {
   std::error_code ec;
@@ -51,7 +39,8 @@ void openLog(JobLog& log, const std::string& logFile) {
 
 }  // namespace
 
-CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(const std::string&)>& say) {
+CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(const std::string&)>& say,
+                               const CheckOutcome* before) {
   CheckOutcome outcome;
   const fs::path record = recordPath(prefix);
   {
@@ -90,46 +79,53 @@ CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(
   }
 
   // Sizes first; only the files whose size is right are read.
-  std::vector<Found> found(listed.files.size());
-  std::vector<fs::path> toRead;
-  std::vector<std::size_t> readIndex;
-  for (std::size_t i = 0; i < listed.files.size(); ++i) {
-    const auto sum = listed.sums.find(listed.files[i]);
-    found[i] = bySize(paths[i], sum == listed.sums.end() ? nullptr : &sum->second);
-    if (found[i] == Found::Whole && sum != listed.sums.end()) {
-      toRead.push_back(paths[i]);
-      readIndex.push_back(i);
-    }
+  std::vector<const FileSum*> sums;
+  for (const std::string& file : listed.files) {
+    const auto sum = listed.sums.find(file);
+    sums.push_back(sum == listed.sums.end() ? nullptr : &sum->second);
   }
-  std::atomic<std::size_t> done{0};
-  auto reading = std::async(std::launch::async, [&] { return sumFiles(toRead, &done); });
+  // A file an earlier check of this run read whole, which the record still
+  // gives the same sum, is not read again: what was written since has
+  // another sum, or the same bytes.
+  const auto seenWhole = [&](std::size_t i) {
+    const std::string& name = listed.files[i];
+    if (!before || !before->wholeFiles.count(name)) return false;
+    const auto then = before->record.sums.find(name);
+    return then != before->record.sums.end() && then->second.size == sums[i]->size &&
+           then->second.sha1 == sums[i]->sha1;
+  };
+  std::size_t toRead = 0;
+  for (std::size_t i = 0; i < sums.size(); ++i) toRead += sums[i] && !seenWhole(i);
+  FileCheck check;
+  auto reading = std::async(std::launch::async, [&] { check.run(paths, sums, seenWhole); });
   std::size_t shown = 0;
   while (reading.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
-    const std::size_t quarter = toRead.empty() ? 0 : done.load() * 4 / toRead.size();
+    const std::size_t quarter = toRead == 0 ? 0 : check.done.load() * 4 / toRead;
     if (quarter > shown && quarter < 4) {
       shown = quarter;
-      say("Checked " + countText(done.load()) + " of " + countText(toRead.size()) + " files...");
+      say("Checked " + countText(check.done.load()) + " of " + countText(toRead) + " files...");
     }
   }
-  const std::vector<std::optional<FileSum>> sums = reading.get();
-  for (std::size_t k = 0; k < readIndex.size(); ++k) {
-    const FileSum& wanted = listed.sums.at(listed.files[readIndex[k]]);
-    if (!sums[k]) {
-      found[readIndex[k]] = Found::Missing;
-    } else if (sums[k]->sha1 != wanted.sha1 || sums[k]->size != wanted.size) {
-      found[readIndex[k]] = Found::Changed;
-    }
-  }
+  reading.get();
 
   std::size_t whole = 0, missing = 0, changed = 0, onPurpose = 0;
-  for (std::size_t i = 0; i < found.size(); ++i) {
+  for (std::size_t i = 0; i < check.found.size(); ++i) {
     const std::string& name = listed.files[i];
-    if (found[i] == Found::Changed && listed.changing.count(name)) found[i] = Found::ChangedOnPurpose;
-    switch (found[i]) {
-      case Found::Whole: ++whole; break;
-      case Found::Missing: ++missing; say("missing: " + name); break;
-      case Found::Changed: ++changed; say("changed: " + name); break;
-      case Found::ChangedOnPurpose: ++onPurpose; say("changed by the player (kept): " + name); break;
+    switch (check.found[i]) {
+      case FileCheck::Found::Whole:
+        ++whole;
+        if (sums[i]) outcome.wholeFiles.insert(name);
+        break;
+      case FileCheck::Found::Missing: ++missing; say("missing: " + name); break;
+      case FileCheck::Found::Changed:
+        if (listed.changing.count(name)) {
+          ++onPurpose;
+          say("changed by the player (kept): " + name);
+        } else {
+          ++changed;
+          say("changed: " + name);
+        }
+        break;
     }
   }
   // Files nobody listed: the player's own (saved games, mods), named and kept.
@@ -142,7 +138,7 @@ CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(
     }
     return true;
   });
-  std::string summary = countText(found.size()) + " files checked: " + countText(whole) + " whole, " +
+  std::string summary = countText(check.found.size()) + " files checked: " + countText(whole) + " whole, " +
                         countText(changed) + " changed, " + countText(missing) + " missing";
   if (onPurpose > 0) summary += ", " + countText(onPurpose) + " changed by the player (kept)";
   if (added > 0) summary += "; " + countText(added) + " other file(s) kept";

@@ -6,22 +6,28 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "install/install_record.h"
 
 struct JobLog;
 
 // What a check of the installation at prefix found: whole or not, and the
-// record it read (usable: there, whole and naming only files inside).
+// record it read (usable: there, whole and naming only files inside), and
+// the files it found holding their recorded sums.
 struct CheckOutcome {
   bool whole = false;
   bool recordUsable = false;
   InstallRecord record;
+  std::unordered_set<std::string> wholeFiles;
 };
 // Checks every recorded file, finishing an earlier run's renames first;
-// each line goes to say.
+// each line goes to say. With before (a check of the same run, moments
+// ago), a file it found whole that the record still gives the same sum is
+// checked by its size alone.
 CheckOutcome checkInstallation(const std::filesystem::path& prefix,
-                               const std::function<void(const std::string&)>& say);
+                               const std::function<void(const std::string&)>& say,
+                               const CheckOutcome* before = nullptr);
 
 // Opens a log of its own for a mode (logFile, else a new one in the
 // temporary folder) and gives what prints a line and logs it.

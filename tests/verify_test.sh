@@ -51,12 +51,16 @@ no-installation|1|:|holds no list of installed files
 ROWS
 # --repair: name | exit | what is done to the copy in $p | options | a line it prints | a check afterwards
 mv_src() { mv "$out/src" "$out/src-moved"; }
+# The mod folder's copy of a file changed since the install (its date kept
+# aside to be put back).
+newer_mod() { cp -p "$out/mod/Vestrova/Data-VA/va.rvm" "$out/va.saved"; echo newer > "$out/mod/Vestrova/Data-VA/va.rvm"; }
 while IFS='|' read -r name code what options line after; do
   p="$out/p-$name"; rm -rf "$p"; cp -a "$out/complete" "$p"; inode=$(stat -c %i "$p/game/Data-VA/va.rvm")
   (cd "$p" && eval "$what")
   line=${line//@N@/$n}
   eval "setup --repair \"\$(win \"\$p\")\" $options" > "$name.log" 2>&1; rc=$?
   [ -d "$out/src-moved" ] && mv "$out/src-moved" "$out/src"
+  [ -f "$out/va.saved" ] && mv "$out/va.saved" "$out/mod/Vestrova/Data-VA/va.rvm"
   [ "$rc" -eq "$code" ] || { echo "FAIL [$name]: exit $rc, not $code: $(tail -2 "$name.log" | tr -d '\r')"; fail=1; }
   grep -qF -- "$line" <(tr -d '\r' < "$name.log") || { echo "FAIL [$name]: no line \"$line\": $(tail -3 "$name.log" | tr -d '\r')"; fail=1; }
   (cd "$p" && eval "$after") || { echo "FAIL [$name]: afterwards: $after"; fail=1; }
@@ -65,6 +69,7 @@ repair-whole|0|:||nothing to repair|:
 repair-damaged|0|rm game/Data/Maps/m.rvm; truncate -s 10 game/Data/big.rvk; echo '[Mine]' >> game/Tkr.ini||files checked: @N@ whole, 0 changed, 0 missing|cmp -s "$out/src/Data/big.rvk" game/Data/big.rvk && grep -q Mine game/Tkr.ini && [ "$(stat -c %i game/Data-VA/va.rvm)" = "$inode" ]
 repair-source-gone|1|rm game/Data/Maps/m.rvm; mv_src||is not there any more. Download it again|[ ! -e game/Data/Maps/m.rvm ]
 repair-source-moved|0|rm game/Data/Maps/m.rvm; mv_src|--game "$(win "$out/src-moved")"|files checked: @N@ whole, 0 changed, 0 missing|[ -f game/Data/Maps/m.rvm ]
+repair-keeps-whole|0|rm game/Data/Maps/m.rvm; newer_mod||files checked: @N@ whole, 0 changed, 0 missing|[ -f game/Data/Maps/m.rvm ] && [ "$(cat game/Data-VA/va.rvm)" = v ] && [ "$(stat -c %i game/Data-VA/va.rvm)" = "$inode" ] && [ "$(wc -l < Uninstall/source-sums.txt)" = "$(wc -l < "$out/complete/Uninstall/source-sums.txt")" ]
 repair-record-cut|1|sed -i '12,$d' Uninstall/installed-files.txt||cannot tell what this installation was made from|:
 repair-record-rebuilt|0|sed -i '12,$d' Uninstall/installed-files.txt|--game "$(win "$out/src")" --mod "$(win "$out/mod")"|files checked: @N@ whole, 0 changed, 0 missing|grep -q '^end ' Uninstall/installed-files.txt
 ROWS
