@@ -8,7 +8,7 @@ void FileCheck::run(const std::vector<fs::path>& paths, const std::vector<const 
                     const std::function<bool(std::size_t)>& sizeOnly) {
   found.assign(paths.size(), Found::Missing);
   onFileReaders(paths.size(), [&](std::size_t i) {
-    if (paths[i].empty()) return;
+    if (paths[i].empty() || (stopped && stopped())) return;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(paths[i], ec);
     if (ec || status.type() == fs::file_type::not_found) return;

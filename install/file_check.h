@@ -18,6 +18,9 @@ struct FileCheck {
   // One entry for each path given to run, in its order.
   std::vector<Found> found;
   std::atomic<std::size_t> done{0};  // files whose bytes were read so far
+  // When set and it holds, no file more is looked at: those left count as
+  // missing (never as whole).
+  bool (*stopped)() = nullptr;
 
   // Looks at each path against its sum (null: whether it is there only; an
   // empty path is missing). A file for which sizeOnly(index) holds is

@@ -12,6 +12,7 @@
 #include "platform/text_path.h"
 #include "platform/ini_file.h"
 #include "platform/resolve_path.h"
+#include "platform/stop.h"
 
 namespace fs = std::filesystem;
 
@@ -179,6 +180,7 @@ void StagedFiles::checkRecorded() {
     sums.push_back(&recorded.at(name));
   }
   FileCheck check;
+  check.stopped = stopRequested;  // the player's stop ends the job right after
   check.run(paths, sums);
   wholeAtStart.clear();
   for (std::size_t i = 0; i < names.size(); ++i) {
