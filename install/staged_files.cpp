@@ -259,11 +259,6 @@ void StagedFiles::discard() {
   byLowered.clear();
 }
 
-std::size_t StagedFiles::count() const {
-  std::lock_guard<std::mutex> lock(mutex);
-  return entries.size();
-}
-
 namespace {
 
 constexpr std::string_view kJournalHeading = "TKR Setup: files being renamed into this folder";

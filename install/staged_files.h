@@ -99,7 +99,6 @@ struct StagedFiles {
 
   // Removes every file staged and forgets them all.
   void discard();
-  std::size_t count() const;
   // The sums known without reading the files again (copies hashed on their
   // way, files left as they were, unpacked files a listing vouches for), by
   // name relative to prefix.

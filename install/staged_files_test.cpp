@@ -35,7 +35,7 @@ TEST(StagedFiles, RenamedTogetherAtTheEndAndFinishedFromTheJournal) {
   // Nothing is in place before the commit; a lookup sees what is staged.
   EXPECT_EQ(readFileBytes(t.sub("game/old.rvk")), "old");
   EXPECT_FALSE(fs::exists(t.sub("game/Tkr.ini")));
-  EXPECT_EQ(staged.count(), 3u);
+  EXPECT_EQ(staged.entries.size(), 3u);
   EXPECT_EQ(readFileBytes(staged.current(t.sub("game"), "TKR.INI")), "ini 1");
   EXPECT_EQ(staged.current(t.sub("game"), "old.RVK"), staged.stagedFor(t.sub("game"), "old.rvk")->from);
 

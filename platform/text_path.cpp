@@ -102,19 +102,18 @@ std::string downloadsDir() { return ownOrMoved("Downloads", KnownFolder::Downloa
 std::string desktopDir() { return ownOrMoved("Desktop", KnownFolder::Desktop, false); }
 
 std::string relativeUtf8(const fs::path& path, const fs::path& root) {
-  using Char = fs::path::value_type;
-  const auto separator = [](Char c) { return c == Char('/') || c == fs::path::preferred_separator; };
+  const auto separator = [](auto c) { return c == '/' || c == fs::path::preferred_separator; };
   const auto& whole = path.native();
   const auto& base = root.native();
   if (!base.empty() && !separator(base.back()) && whole.size() > base.size() + 1 &&
       whole.compare(0, base.size(), base) == 0 && separator(whole[base.size()])) {
     const auto rest = whole.substr(base.size() + 1);
-    bool plain = !separator(rest.front()) && !separator(rest.back());
+    bool plain = !separator(rest.front()) && !separator(rest.back()) && rest.front() != '.';
     for (std::size_t i = 0; plain && i < rest.size(); ++i) {
       // "//", "." and ".." elements: the long way, which knows them
-      if (separator(rest[i]) && (separator(rest[i + 1]) || rest[i + 1] == Char('.'))) plain = false;
+      if (separator(rest[i]) && (separator(rest[i + 1]) || rest[i + 1] == '.')) plain = false;
     }
-    if (plain && rest.front() != Char('.')) return genericUtf8(fs::path(rest));
+    if (plain) return genericUtf8(fs::path(rest));
   }
   return genericUtf8(path.lexically_relative(root));
 }
