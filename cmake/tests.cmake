@@ -14,6 +14,7 @@ add_executable(tkr_tests
   install/base_game_test.cpp
   install/configuration_test.cpp
   install/engine_test.cpp
+  install/folder_warm_test.cpp
   install/gog_download_test.cpp
   install/install_job_test.cpp
   install/installer_shares_test.cpp

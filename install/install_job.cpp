@@ -116,6 +116,10 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   // The record is read once here: the removals and the new record start
   // from it too.
   run.earlier = readRecord(run.prefixDir);
+  // The folders the run copies from are read ahead meanwhile (the check
+  // below, innoextract's listing): their walks then find them cached.
+  run.sourcesWarm.start({run.choices.gamePathIsInstaller ? fs::path() : pathFromUtf8(run.choices.gamePath).value_or(fs::path()),
+                         modFolderRoot(run.choices.modArchivePath)});
   if (!run.earlier.damage) {
     run.staged.recorded = run.earlier.sums;
     run.staged.earlierSources =

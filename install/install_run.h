@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "install/folder_warm.h"
 #include "install/install_record.h"
 #include "install/job_report.h"
 #include "install/mod_archive.h"
@@ -55,6 +56,9 @@ struct InstallRun {
   std::size_t keptFromListing = 0;                // installer files left unpacked: whole in place already
   InstallLock lock;                  // held from the locations on
   InstallLock workLock;              // the scratch folder's own, while it is in use
+  // The source folders read ahead while the run begins (ended, at the
+  // latest, with the run).
+  FolderWarmUp sourcesWarm;
   ModUnpack modUnpack;               // the mod archive's unpack, beside the base game's step
   StagedFiles staged;                // the new files, renamed into place together at the end
 
