@@ -349,11 +349,12 @@ integrity() {
     cold; timed "$b/ic.t" bash -c 'find "$b/iv" -type f -print0 | xargs -0 cat'
   done
   local tv ts tc; tv=$(awk '{print $1}' "$b/iv.t" | median); ts=$(awk '{print $1}' "$b/is.t" | median); tc=$(awk '{print $1}' "$b/ic.t" | median)
-  fresh_install() { rm -rf "$b/ir"; env TKR_SETUP_AUTORUN=1 TKR_SETUP_GOG_PATH="$nonsolid" TKR_SETUP_MOD_PATH="$b/mod" TKR_SETUP_PREFIX="$b/ir" TKR_PKG_DIR="$pkg" "$exe" > /dev/null; }
-  export -f fresh_install
   : > "$b/if.t"; : > "$b/ia.t"; : > "$b/ip.t"
   for _ in $(seq 1 "$runs"); do
-    cold; timed "$b/if.t" bash -c fresh_install
+    # The earlier installation goes before the cache is dropped: the
+    # fresh install's time is the install's alone.
+    rm -rf "$b/ir"
+    cold; timed "$b/if.t" env TKR_SETUP_AUTORUN=1 TKR_SETUP_GOG_PATH="$nonsolid" TKR_SETUP_MOD_PATH="$b/mod" TKR_SETUP_PREFIX="$b/ir" TKR_PKG_DIR="$pkg" "$exe"
     cold; timed "$b/ia.t" env TKR_SETUP_AUTORUN=1 TKR_SETUP_GOG_PATH="$nonsolid" TKR_SETUP_MOD_PATH="$b/mod" TKR_SETUP_PREFIX="$b/ir" TKR_PKG_DIR="$pkg" "$exe"
     find "$b/ir/game" -type f -name '*.rv?' | sort | sed -n 1,6p > "$b/damage.list"
     head -5 "$b/damage.list" | xargs rm -f; truncate -s 100 "$(tail -1 "$b/damage.list")"
