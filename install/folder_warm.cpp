@@ -35,7 +35,11 @@ void warmTrees(std::vector<fs::path> roots, const std::atomic<bool>* ended) {
         std::error_code ec;
         if (listFolder(folder, entries, ec)) {
           for (const FolderEntry& e : entries) {
-            if (e.isFolder) inner.push_back(folder / e.name);
+            if (e.isFolder) {
+              inner.push_back(folder / e.name);
+            } else {
+              (void)fs::symlink_status(folder / e.name, ec);  // the file's own entry, as a copy's stamp asks it
+            }
           }
         }
       } catch (...) {  // out of memory: this folder is left to the walk

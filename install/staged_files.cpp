@@ -218,6 +218,16 @@ FileResult StagedFiles::copy(const fs::path& from, const fs::path& to, FileFailu
 }
 
 FileResult StagedFiles::write(const fs::path& to, std::string_view bytes, FileFailure* why) {
+  // A file that holds these bytes already is left as it is (a reinstall's
+  // configuration and record, most often): nothing is written or renamed.
+  std::error_code ec;
+  if (fs::symlink_status(to, ec).type() == fs::file_type::regular && fs::file_size(to, ec) == bytes.size() && !ec &&
+      readTextFile(to) == bytes) {
+    Sha1 sha1;
+    sha1.update(bytes.data(), bytes.size());
+    add({to, to, to, true, FileSum{bytes.size(), sha1.hexDigest()}});
+    return FileResult::Done;
+  }
   NewFile file;
   StagedFile finished;
   if (file.open(to)) {

@@ -108,12 +108,14 @@ setup --repair "$(win "$out/p-sl")" > sl-repair.log 2>&1; rc=$?
   { echo "FAIL [repair-part-gone]: exit $rc: $(tail -2 sl-repair.log | tr -d '\r')"; fail=1; }
 
 # A reinstall over the complete installation writes only what differs:
-# a whole file keeps its inode, a damaged one is written again.
+# a whole file keeps its inode (the configuration Setup writes the same
+# too), a damaged one is written again.
 p="$out/p-reinstall"; rm -rf "$p"; cp -a "$out/complete" "$p"; flip "$p/game/Data/Maps/m.rvm"
-inode=$(stat -c %i "$p/game/Data/big.rvk")
+inode=$(stat -c %i "$p/game/Data/big.rvk"); ini=$(stat -c %i "$p/game/Tkr.ini")
 setup $(args "$p") > reinstall.log 2>&1; rc=$?
 setup --verify "$(win "$p")" > reinstall.verify.log 2>&1
-[ "$rc" -eq 0 ] && [ "$(stat -c %i "$p/game/Data/big.rvk")" = "$inode" ] && cmp -s src/Data/Maps/m.rvm "$p/game/Data/Maps/m.rvm" &&
+[ "$rc" -eq 0 ] && [ "$(stat -c %i "$p/game/Data/big.rvk")" = "$inode" ] && [ "$(stat -c %i "$p/game/Tkr.ini")" = "$ini" ] &&
+  cmp -s src/Data/Maps/m.rvm "$p/game/Data/Maps/m.rvm" &&
   grep -q "whole, 0 changed, 0 missing" reinstall.verify.log || { echo "FAIL [reinstall]: exit $rc: $(tail -2 reinstall.log)"; fail=1; }
 
 # The mod as a real .7z archive: a reinstall from the same archive unpacks
