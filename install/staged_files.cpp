@@ -75,7 +75,9 @@ bool StagedFiles::bothHold(const fs::path& from, const fs::path& to, const std::
   const std::optional<SourceStamp> stamp = stampOf(from);
   std::error_code ec;
   const std::uintmax_t fromSize = stamp ? stamp->size : fs::file_size(from, ec);
-  if (ec || fromSize != sum.size || fs::file_size(to, ec) != sum.size || ec) return false;
+  if (ec || fromSize != sum.size) return false;
+  // The check at the start read to's size and bytes; a link there is still
+  // replaced by a file of its own.
   if (fs::is_symlink(fs::symlink_status(to, ec))) return false;
   const auto known = stamp ? earlierSources.find(pathToUtf8(from)) : earlierSources.end();
   if (known == earlierSources.end() || known->second.size != stamp->size || known->second.time != stamp->time ||
@@ -154,12 +156,11 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
 
 void StagedFiles::remove(const fs::path& target) { add({fs::path(), target, target, false, std::nullopt}); }
 
-void StagedFiles::keep(const fs::path& target) {
-  Entry entry{target, target, target, true, std::nullopt};
-  if (const auto it = recorded.find(relativeUtf8(target, prefix)); it != recorded.end()) {
-    entry.sum = it->second;
+void StagedFiles::keep(const fs::path& target, std::optional<FileSum> sum) {
+  if (!sum) {
+    if (const auto it = recorded.find(relativeUtf8(target, prefix)); it != recorded.end()) sum = it->second;
   }
-  add(std::move(entry));
+  add({target, target, target, true, std::move(sum)});
 }
 
 void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
@@ -225,7 +226,7 @@ FileResult StagedFiles::write(const fs::path& to, std::string_view bytes, FileFa
       readTextFile(to) == bytes) {
     Sha1 sha1;
     sha1.update(bytes.data(), bytes.size());
-    add({to, to, to, true, FileSum{bytes.size(), sha1.hexDigest()}});
+    keep(to, FileSum{bytes.size(), sha1.hexDigest()});
     return FileResult::Done;
   }
   NewFile file;

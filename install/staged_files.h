@@ -79,11 +79,14 @@ struct StagedFiles {
   // Which of names (relative to prefix) held their recorded sums when the
   // run began (a name without one does not).
   std::vector<bool> holdRecorded(const std::vector<std::string>& names) const;
-  // Whether from and to both hold what the record says to holds (sizes
-  // first, then SHA-1): then to is kept as it is, and nothing is written.
+  // Whether to held what the record says when the run began (wholeAtStart)
+  // and from holds it too (by its stamp, else read), or, in a repair,
+  // whether to was whole alone: then to is kept as it is, and nothing is
+  // written.
   bool heldWhole(const std::filesystem::path& from, const std::filesystem::path& to);
-  // Leaves target as it is: it already holds what the run would put there.
-  void keep(const std::filesystem::path& target);
+  // Leaves target as it is: it already holds what the run would put there
+  // (its sum: the one given, else the recorded one).
+  void keep(const std::filesystem::path& target, std::optional<FileSum> sum = std::nullopt);
   // Removes target in the commit (a file the installation no longer has).
   void remove(const std::filesystem::path& target);
   // Takes a NewFile's finished file for its target.

@@ -89,7 +89,7 @@ CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(
   // another sum, or the same bytes.
   const auto seenWhole = [&](std::size_t i) {
     const std::string& name = listed.files[i];
-    if (!before || !before->wholeFiles.count(name)) return false;
+    if (!before || !sums[i] || !before->wholeFiles.count(name)) return false;
     const auto then = before->record.sums.find(name);
     return then != before->record.sums.end() && then->second.size == sums[i]->size &&
            then->second.sha1 == sums[i]->sha1;
