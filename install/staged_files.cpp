@@ -262,6 +262,23 @@ fs::path StagedFiles::current(const fs::path& folder, std::string_view relative)
   return resolvePathNoCase(folder, relative);
 }
 
+std::optional<std::uint64_t> StagedFiles::bytesFor(const fs::path& target) const {
+  fs::path file = target;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const auto it = byName.find(keyOf(target)); it != byName.end()) {
+      const Entry& entry = entries[it->second];
+      if (entry.from.empty()) return std::nullopt;
+      if (entry.sum) return entry.sum->size;
+      file = entry.from;
+    }
+  }
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  if (ec) return std::nullopt;
+  return static_cast<std::uint64_t>(size);
+}
+
 void StagedFiles::discard() {
   std::lock_guard<std::mutex> lock(mutex);
   for (const Entry& entry : entries) removeFresh(entry);

@@ -100,6 +100,11 @@ struct StagedFiles {
   // when neither is.
   std::filesystem::path current(const std::filesystem::path& folder, std::string_view relative) const;
 
+  // How many bytes the run puts at target: the file staged for it (its
+  // sum's size where known), else the file there now; nothing for a file
+  // the run removes or that is not there.
+  std::optional<std::uint64_t> bytesFor(const std::filesystem::path& target) const;
+
   // Removes every file staged and forgets them all.
   void discard();
   // The sums known without reading the files again (copies hashed on their

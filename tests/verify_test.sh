@@ -22,6 +22,9 @@ setup() { env TMPDIR="$out" TKR_PKG_DIR="$(win "$out/pkg")" $wine "$exe" "$@"; }
 args() { echo --install --game "$(win "$out/src")" --mod "$(win "$out/mod")" --dir "$(win "$1")" --language en --no-shortcuts; }
 setup $(args "$out/complete") > install.log 2>&1 || { echo "FAIL: the install: $(tail -1 install.log)"; exit 1; }
 fail=0
+# The log counts what each step placed while it still lay staged.
+grep -q 'Placed by the step for the mod: 1 file(s), 2 bytes' complete/Uninstall/setup.log ||
+  { echo "FAIL: the install's log: $(grep 'Placed by the step for the mod' complete/Uninstall/setup.log)"; fail=1; }
 n=$(grep -c '^file ' complete/Uninstall/installed-files.txt)  # the Windows build adds its uninstaller
 flip() { python3 -c 'import sys; p=sys.argv[1]; b=bytearray(open(p,"rb").read()); b[len(b)//2]^=1; open(p,"wb").write(b)' "$1"; }
 # name | exit | what is done to the copy in $p | a line it prints ("" for none)
