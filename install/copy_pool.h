@@ -241,6 +241,8 @@ std::optional<std::string> placeTree(const std::filesystem::path& root, bool mov
           std::optional<std::filesystem::path> target = targetFor(relative, lowered);
           if (!target) return true;
           if (counted) ++*counted;
+          // A repair's whole file is kept here: no worker need look at it.
+          if (staged && staged->keptAsItIs(*target)) return true;
           return pool.place(file, std::move(*target), lowered,
                             which == Pass::NotLinks ? CopyPool::How::Move : CopyPool::How::Copy);
         },

@@ -18,7 +18,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string keyOf(const fs::path& path) { return genericUtf8(path.lexically_normal()); }
+// A path as the run's lookups know it: in generic form, normalised. Most
+// paths the steps build hold no "." or ".." and no doubled separator: they
+// are taken as they are, not split into their parts.
+std::string keyOf(const fs::path& path) {
+  std::string key = genericUtf8(path);
+  if (key.find("//") == std::string::npos && key.find("/.") == std::string::npos && key.rfind("./", 0) != 0 &&
+      key != "." && !key.empty()) {
+    return key;
+  }
+  return genericUtf8(path.lexically_normal());
+}
 
 void removeFresh(const StagedFiles::Entry& entry) {
   if (entry.from.empty() || entry.unchanged) return;  // a removal, a file kept: nothing of its own
@@ -201,7 +211,16 @@ bool StagedFiles::heldWhole(const fs::path& from, const fs::path& to) {
   const auto it = recorded.find(name);
   if (it == recorded.end()) return false;
   if (!(keepWholeAsTheyAre && wholeAtStart.count(name)) && !bothHold(from, to, name, it->second)) return false;
-  keep(to);
+  keep(to, it->second);
+  return true;
+}
+
+bool StagedFiles::keptAsItIs(const fs::path& to) {
+  if (!keepWholeAsTheyAre || recorded.empty()) return false;
+  const std::string name = relativeUtf8(to, prefix);
+  const auto it = recorded.find(name);
+  if (it == recorded.end() || !wholeAtStart.count(name)) return false;
+  keep(to, it->second);
   return true;
 }
 

@@ -84,6 +84,9 @@ struct StagedFiles {
   // whether to was whole alone: then to is kept as it is, and nothing is
   // written.
   bool heldWhole(const std::filesystem::path& from, const std::filesystem::path& to);
+  // In a repair, whether to was whole at the start: then it is kept as it
+  // is, its source not looked at.
+  bool keptAsItIs(const std::filesystem::path& to);
   // Leaves target as it is: it already holds what the run would put there
   // (its sum: the one given, else the recorded one).
   void keep(const std::filesystem::path& target, std::optional<FileSum> sum = std::nullopt);

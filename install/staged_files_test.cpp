@@ -38,6 +38,19 @@ TEST(StagedFiles, RenamedTogetherAtTheEndAndFinishedFromTheJournal) {
   EXPECT_EQ(staged.entries.size(), 3u);
   EXPECT_EQ(readFileBytes(staged.current(t.sub("game"), "TKR.INI")), "ini 1");
   EXPECT_EQ(staged.current(t.sub("game"), "old.RVK"), staged.stagedFor(t.sub("game"), "old.rvk")->from);
+  // A name with "." or ".." in it, or a doubled separator, is the same file.
+  for (const char* named : {"./Tkr.ini", "x/../Tkr.ini", "x//../Tkr.ini", ".\\Tkr.ini"}) {
+    const std::optional<StagedFiles::Entry> entry = staged.stagedFor(t.sub("game"), named);
+#ifndef _WIN32
+    if (std::string_view(named).find('\\') != std::string_view::npos) {
+      EXPECT_FALSE(entry) << named;  // a backslash is part of a name here
+      continue;
+    }
+#endif
+    ASSERT_TRUE(entry) << named;
+    EXPECT_EQ(readFileBytes(entry->from), "ini 1") << named;
+    EXPECT_EQ(*staged.bytesFor(t.sub("game") / *pathFromUtf8(named)), 5u) << named;
+  }
 
   CommitResult done = commitStagedFiles(staged, prefix);
   EXPECT_FALSE(done.failedTarget);
