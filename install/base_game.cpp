@@ -13,6 +13,7 @@
 #include "install/folder_watch.h"
 #include "install/gog_download.h"
 #include "install/mod_archive.h"
+#include "install/installer_look_ahead.h"
 #include "install/installer_shares.h"
 #include "install/program_group.h"
 #include "install/space_plan.h"
@@ -52,17 +53,6 @@ bool nothingAt(const fs::path& p) {
 bool isDirectory(const fs::path& p) {
   std::error_code ec;
   return !p.empty() && fs::is_directory(p, ec);
-}
-
-// "innoextract 1.9": the first line of its --version; empty when it
-// gives none.
-std::string innoextractVersion(const std::string& innoextract) {
-  ChildWatch watch;
-  watch.keepOutput = true;
-  const ChildOutcome outcome = runProcessWatched("\"" + innoextract + "\" --version", "", watch);
-  std::string line = outcome.output.substr(0, outcome.output.find_first_of("\r\n"));
-  if (!outcome.succeeded || line.rfind("innoextract ", 0) != 0) return {};
-  return line;
 }
 
 std::string stalledLine(const std::string& installer) {
@@ -292,17 +282,30 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
   const std::string innoextract = findInnoextract(run.exeDir);
   InstallerListing files;
   std::string newerSetup;  // said before the failure line when nothing else works
-  // Asked once: the log names it, and a refusal below names it too.
-  const std::string version = innoextract.empty() ? std::string() : innoextractVersion(innoextract);
+  // Asked once, most often while the run read the installation: the log
+  // names it, and a refusal below names it too.
+  std::optional<InstallerLookAhead::Answers> asked;
+  if (!innoextract.empty() && run.installerAhead) asked = run.installerAhead->take(innoextract, run.choices.gamePath);
+  if (asked) retellProgramRuns(asked->versionRuns);
+  const std::string version = asked ? asked->version
+                              : innoextract.empty() ? std::string()
+                                                    : innoextractVersion(innoextract);
   const std::string innoextractName = version.empty() ? std::string("This innoextract") : version;
   noteTool(report, "innoextract", innoextract, version);
   if (!innoextract.empty()) {
     // The installer's header says how much the extraction writes: a
     // scratch drive without room for it and the mod archive, which
     // unpacks beside it, fails now, not once it is full.
-    const auto listed = std::chrono::steady_clock::now();
-    files = listInstaller(innoextract, run.choices.gamePath, [&run] { return !run.shouldStop(); }, true);
-    const double listSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - listed).count();
+    double listSeconds = 0;
+    if (asked) {
+      retellProgramRuns(asked->listRuns);
+      files = std::move(asked->files);
+      listSeconds = asked->listSeconds;
+    } else {
+      const auto listed = std::chrono::steady_clock::now();
+      files = listInstaller(innoextract, run.choices.gamePath, [&run] { return !run.shouldStop(); }, true);
+      listSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - listed).count();
+    }
     // The record names the installer by its listing too: a copy of it with
     // another date is still the one.
     run.installerDigest = listingDigest(files);
@@ -393,15 +396,6 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
 }
 
 }  // namespace
-
-InstallerListing listInstaller(const std::string& innoextract, const std::string& installer,
-                               const std::function<bool()>& keepGoing, bool keepFiles) {
-  ChildWatch listing;
-  listing.keepOutput = true;
-  listing.keepGoing = keepGoing;
-  const ChildOutcome listed = runProcessWatched(innoextractListCommand(innoextract, installer), "", listing);
-  return listed.succeeded ? parseInstallerListing(listed.output, keepFiles) : InstallerListing{};
-}
 
 std::string findInnoextract(const fs::path& exeDir) {
   // The one beside the setup executable wins over one on the search path.

@@ -36,11 +36,6 @@ struct WritePlan;
 std::optional<WalkError> describeBaseFolder(const std::filesystem::path& sourceData, bool renamed, WritePlan& plan,
                                             TreeSummary& summary);
 
-// innoextract's listing of installer (its header only); keepGoing is asked
-// while it runs. Nothing listed when it fails.
-InstallerListing listInstaller(const std::string& innoextract, const std::string& installer,
-                               const std::function<bool()>& keepGoing, bool keepFiles = false);
-
 // innoextract: the one beside the setup executable in exeDir, else the
 // one on the search path; empty when there is none.
 std::string findInnoextract(const std::filesystem::path& exeDir);

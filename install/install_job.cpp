@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -16,6 +17,7 @@
 #include "install/engine.h"
 #include "install/half_written.h"
 #include "install/install_run.h"
+#include "install/installer_look_ahead.h"
 #include "install/locations.h"
 #include "install/mod_archive.h"
 #include "install/mod_layers.h"
@@ -113,6 +115,10 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   // What the installation there holds by its record: a file that is still
   // the source's is not written again.
   run.staged.prefix = run.prefixDir;
+  // innoextract is asked for the installer's listing meanwhile (the base
+  // game's step takes it).
+  run.installerAhead = run.choices.installerAhead ? run.choices.installerAhead : std::make_shared<InstallerLookAhead>();
+  if (run.choices.gamePathIsInstaller) run.installerAhead->start(findInnoextract(run.exeDir), run.choices.gamePath);
   // The record is read once here: the removals and the new record start
   // from it too.
   run.earlier = readRecord(run.prefixDir);

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -13,6 +14,7 @@
 
 #include "install/folder_warm.h"
 #include "install/install_record.h"
+#include "install/installer_look_ahead.h"
 #include "install/job_report.h"
 #include "install/mod_archive.h"
 #include "install/mod_unpack.h"
@@ -59,6 +61,10 @@ struct InstallRun {
   // The source folders read ahead while the run begins (ended, at the
   // latest, with the run).
   FolderWarmUp sourcesWarm;
+  // innoextract's version and the installer's listing, asked while the
+  // installation is read (a repair's, started before its check, or the
+  // run's own); the base game's step takes them.
+  std::shared_ptr<InstallerLookAhead> installerAhead;
   ModUnpack modUnpack;               // the mod archive's unpack, beside the base game's step
   StagedFiles staged;                // the new files, renamed into place together at the end
 

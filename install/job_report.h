@@ -12,12 +12,15 @@
 #include <string>
 #include <string_view>
 #include <optional>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
 #include "install/job_log.h"
 #include "install/languages.h"
 #include "platform/child_process.h"
+
+struct InstallerLookAhead;
 
 // What one installation is asked to do.
 struct InstallChoices {
@@ -37,6 +40,9 @@ struct InstallChoices {
   // The files of the installation there that a check made just before
   // (a repair's) found holding their recorded sums: they are not read again.
   std::optional<std::unordered_set<std::string>> checkedWhole;
+  // innoextract's answers for the installer, asked by the caller while it
+  // checked the installation: taken instead of asking again.
+  std::shared_ptr<InstallerLookAhead> installerAhead;
 };
 
 inline constexpr std::size_t kLogLinesKept = 12;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "discovery/seven_zip.h"
@@ -9,6 +10,7 @@
 #include "install/base_game.h"
 #include "install/gog_download.h"
 #include "install/install_job.h"
+#include "install/installer_look_ahead.h"
 #include "install/job_log.h"
 #include "install/languages.h"
 #include "install/mod_archive.h"
@@ -88,7 +90,19 @@ int runRepair(const RepairRequest& request) {
   const std::function<void(const std::string&)> say = sayingInto(log, request.logFile, "--repair");
   const fs::path prefix = uninstallPrefix(request.folder);
   say("Repairing the installation in \"" + pathToUtf8(prefix) + "\"...");
-  const CheckOutcome first = checkInstallation(prefix, say);
+  // innoextract lists the installer that made the installation while its
+  // files are read: the job takes the listing.
+  const auto installerAhead = std::make_shared<InstallerLookAhead>();
+  const auto startListing = [&](const InstallRecord& record) {
+    const auto recordedGame = record.sources.find("game");
+    const std::string installer = !request.game.empty()                ? request.game
+                                  : recordedGame != record.sources.end() ? recordedGame->second.path
+                                                                         : std::string();
+    if (!installer.empty() && pathIsFile(installer)) {
+      installerAhead->start(findInnoextract(fs::path(executableDir())), installer);
+    }
+  };
+  const CheckOutcome first = checkInstallation(prefix, say, nullptr, startListing);
   if (first.whole) {
     say("The installation is whole: nothing to repair.");
     return 0;
@@ -139,6 +153,7 @@ int runRepair(const RepairRequest& request) {
       (choices.modArchivePath.empty() ? std::string() : " and \"" + choices.modArchivePath + "\"") + "...");
   // What the check found whole is not read again.
   choices.checkedWhole = first.wholeFiles;
+  choices.installerAhead = installerAhead;
   InstallReport report;
   if (!runInstallJob(choices, report)) return 1;
   say("Checking the repaired installation...");

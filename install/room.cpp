@@ -7,6 +7,7 @@
 #include "discovery/seven_zip.h"
 #include "platform/text_path.h"
 #include "install/base_game.h"
+#include "install/installer_look_ahead.h"
 #include "install/engine.h"
 #include "install/gog_download.h"
 #include "install/locations.h"

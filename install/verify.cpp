@@ -40,7 +40,8 @@ void openLog(JobLog& log, const std::string& logFile) {
 }  // namespace
 
 CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(const std::string&)>& say,
-                               const CheckOutcome* before) {
+                               const CheckOutcome* before,
+                               const std::function<void(const InstallRecord&)>& recordRead) {
   CheckOutcome outcome;
   const fs::path record = recordPath(prefix);
   {
@@ -60,6 +61,7 @@ CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(
   }
   outcome.record = readRecord(prefix);
   const InstallRecord& listed = outcome.record;
+  if (recordRead) recordRead(listed);
   std::optional<std::string> damage = listed.damage;
   std::vector<fs::path> paths;
   for (const std::string& file : listed.files) {

@@ -24,10 +24,12 @@ struct CheckOutcome {
 // Checks every recorded file, finishing an earlier run's renames first;
 // each line goes to say. With before (a check of the same run, moments
 // ago), a file it found whole that the record still gives the same sum is
-// checked by its size alone.
+// checked by its size alone. recordRead is told the record as soon as it
+// is read (while the files are still to be checked).
 CheckOutcome checkInstallation(const std::filesystem::path& prefix,
                                const std::function<void(const std::string&)>& say,
-                               const CheckOutcome* before = nullptr);
+                               const CheckOutcome* before = nullptr,
+                               const std::function<void(const InstallRecord&)>& recordRead = nullptr);
 
 // Opens a log of its own for a mode (logFile, else a new one in the
 // temporary folder) and gives what prints a line and logs it.

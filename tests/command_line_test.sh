@@ -123,6 +123,11 @@ done
 [ -n "$wine" ] && check "install log" "grep -qE 'System: Windows [0-9.]+ \(build [0-9]+\), Wine [0-9]' '$log'"
 check "install log" "[ \$(grep -c '^\[ *[0-9]*\.[0-9]\{3\}\] ' '$log') -eq \$(wc -l < '$log') ]"
 check "install log" "[ \$(wc -l < '$log') -lt 80 ]"  # counts, not a line per file
+# innoextract is asked while the installation is read; the log tells its
+# runs where the base game's step takes them: version, tool, listing.
+order() { awk '/Run: .*innoextract[^ ]*" --version/{printf "V"} /Tool: innoextract/{printf "T"} /exit code/{printf "x"}
+  /Run: .*innoextract[^ ]*" --list --list-sizes/{printf "L"} /Extracting GOG installer/{printf "E"}' "$1"; }
+check "install log" "order '$log' | grep -q 'VxTLxE'"
 if [ -n "$wine" ]; then run uninstall tmp --uninstall /S "$(win "$dir")"; else run uninstall tmp --uninstall "$dir"; fi
 check uninstall "[ $rc -eq 0 ] && [ ! -e '$dir/Uninstall/setup.log' ] && [ ! -e '$dir/game' ]"
 
