@@ -25,6 +25,7 @@ add_executable(tkr_tests
   install/mod_layers_test.cpp
   install/portraits_test.cpp
   install/staged_files_test.cpp
+  install/install_record_test.cpp
   platform/command_line_test.cpp
   platform/copy_file_test.cpp
   platform/ini_file_test.cpp

@@ -1,5 +1,6 @@
 #include "install/install_record.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/ini_file.h"
@@ -74,29 +75,36 @@ InstallRecord parseRecord(const std::string& text) {
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(start, end - start);
+    std::string_view view = std::string_view(text).substr(start, end - start);
     start = end + 1;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (ended && !line.empty()) damaged("line " + std::to_string(number) + " follows its end");
-    if (line.rfind(kFileTag, 0) == 0) {
-      record.files.push_back(line.substr(kFileTag.size()));
-    } else if (line.rfind(kShortcutTag, 0) == 0) {
-      record.shortcuts.push_back(line.substr(kShortcutTag.size()));
-    } else if (line.rfind(kSumTag, 0) == 0) {
+    if (!view.empty() && view.back() == '\r') view.remove_suffix(1);
+    if (ended && !view.empty()) damaged("line " + std::to_string(number) + " follows its end");
+    // The two lines of every file, most of the record, are read in place.
+    if (view.substr(0, kFileTag.size()) == kFileTag) {
+      record.files.emplace_back(view.substr(kFileTag.size()));
+      continue;
+    }
+    if (view.substr(0, kSumTag.size()) == kSumTag) {
       // "sum <size> <sha1> <file>"
-      const std::string rest = line.substr(kSumTag.size());
+      const std::string_view rest = view.substr(kSumTag.size());
       const std::size_t a = rest.find(' ');
       const std::size_t b = a == std::string::npos ? a : rest.find(' ', a + 1);
-      char* stop = nullptr;
-      const unsigned long long size = a == std::string::npos ? 0 : std::strtoull(rest.c_str(), &stop, 10);
-      if (b == std::string::npos || stop != rest.c_str() + a || a == 0 || !isHex40(std::string_view(rest).substr(a + 1, b - a - 1)) ||
-          b + 1 >= rest.size()) {
+      unsigned long long size = 0;
+      const bool digits = a != std::string::npos && a > 0 && a <= 20 &&
+                          std::all_of(rest.begin(), rest.begin() + a, [](char c) { return c >= '0' && c <= '9'; });
+      if (digits) size = std::strtoull(std::string(rest.substr(0, a)).c_str(), nullptr, 10);
+      if (b == std::string::npos || !digits || !isHex40(rest.substr(a + 1, b - a - 1)) || b + 1 >= rest.size()) {
         damaged("line " + std::to_string(number) + " is not a size and a checksum");
         continue;
       }
-      record.sums[rest.substr(b + 1)] = FileSum{size, rest.substr(a + 1, b - a - 1)};
+      record.sums.insert_or_assign(std::string(rest.substr(b + 1)), FileSum{size, std::string(rest.substr(a + 1, b - a - 1))});
       record.summed = true;
+      continue;
+    }
+    const std::string line(view);
+    if (line.rfind(kShortcutTag, 0) == 0) {
+      record.shortcuts.push_back(line.substr(kShortcutTag.size()));
     } else if (line.rfind(kSourceTag, 0) == 0) {
       // "source <kind> <size> <time> <path>"
       std::string rest = line.substr(kSourceTag.size());
@@ -141,13 +149,37 @@ InstallRecord parseRecord(const std::string& text) {
 
 fs::path recordPath(const fs::path& prefix) { return prefix / kUninstallFolder / kRecordName; }
 
+namespace {
+
+// Whether relative is plain parts joined by "/" (none empty, "." or "..",
+// no backslash or colon): then it is inside whatever folder it is put in,
+// without a look at its parts as paths.
+bool plainRelative(std::string_view relative) {
+  if (relative.empty() || relative.find_first_of("\\:") != std::string_view::npos) return false;
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t slash = relative.find('/', start);
+    const std::string_view part = relative.substr(start, slash == std::string_view::npos ? slash : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+}  // namespace
+
 std::optional<fs::path> insidePath(const fs::path& prefix, const std::string& relative) {
   const std::optional<fs::path> name = pathFromUtf8(relative);
-  if (!name || name->empty() || name->has_root_name() || name->has_root_directory()) return std::nullopt;
-  for (const fs::path& part : *name) {
-    if (part == ".." || part == "." || part.empty()) return std::nullopt;
+  if (!name || name->empty()) return std::nullopt;
+  if (!plainRelative(relative)) {
+    if (name->has_root_name() || name->has_root_directory()) return std::nullopt;
+    for (const fs::path& part : *name) {
+      if (part == ".." || part == "." || part.empty()) return std::nullopt;
+    }
   }
-  return (prefix / *name).make_preferred();
+  fs::path joined = prefix / *name;
+  joined.make_preferred();
+  return joined;
 }
 
 InstallRecord readRecord(const fs::path& prefix) {

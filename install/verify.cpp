@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <functional>
 #include <future>
-#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "install/job_report.h"
@@ -100,6 +102,16 @@ CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(
   for (std::size_t i = 0; i < sums.size(); ++i) toRead += sums[i] && !seenWhole(i);
   FileCheck check;
   auto reading = std::async(std::launch::async, [&] { check.run(paths, sums, seenWhole); });
+  // Files nobody listed (the player's own: saved games, mods) are looked
+  // for meanwhile, and named after the listed ones.
+  std::vector<std::string> others;
+  auto looking = std::async(std::launch::async, [&] {
+    const std::unordered_set<std::string_view> names(listed.files.begin(), listed.files.end());
+    forEachRegularFile(prefix, [&](const fs::path&, const std::string& relative, bool) {
+      if (!names.count(relative) && relative != kJournalName) others.push_back(relative);
+      return true;
+    });
+  });
   std::size_t shown = 0;
   while (reading.wait_for(std::chrono::milliseconds(250)) != std::future_status::ready) {
     const std::size_t quarter = toRead == 0 ? 0 : check.done.load() * 4 / toRead;
@@ -130,16 +142,9 @@ CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(
         break;
     }
   }
-  // Files nobody listed: the player's own (saved games, mods), named and kept.
-  const std::set<std::string> names(listed.files.begin(), listed.files.end());
-  std::size_t added = 0;
-  forEachRegularFile(prefix, [&](const fs::path&, const std::string& relative, bool) {
-    if (!names.count(relative) && relative != kJournalName) {
-      ++added;
-      say("not installed by Setup (kept): " + relative);
-    }
-    return true;
-  });
+  looking.get();
+  for (const std::string& other : others) say("not installed by Setup (kept): " + other);
+  const std::size_t added = others.size();
   std::string summary = countText(check.found.size()) + " files checked: " + countText(whole) + " whole, " +
                         countText(changed) + " changed, " + countText(missing) + " missing";
   if (onPurpose > 0) summary += ", " + countText(onPurpose) + " changed by the player (kept)";
