@@ -133,7 +133,7 @@ bool runSteps(InstallReport& report, InstallRun& run) {
     // Which files are whole, read once now (or as a repair's check just
     // found them), before any step decides what it need not write.
     if (run.choices.checkedWhole) {
-      run.staged.wholeAtStart = *run.choices.checkedWhole;
+      run.staged.wholeAtStart = std::move(*run.choices.checkedWhole);
       run.staged.keepWholeAsTheyAre = true;
     } else {
       run.staged.checkRecorded();
@@ -215,7 +215,7 @@ struct ProgramsLogged {
 
 }  // namespace
 
-bool runInstallJob(const InstallChoices& choices, InstallReport& report) {
+bool runInstallJob(InstallChoices choices, InstallReport& report) {
   report.running.store(true);
   report.succeeded.store(false);
   report.failed.store(false);
@@ -230,8 +230,8 @@ bool runInstallJob(const InstallChoices& choices, InstallReport& report) {
   // Nothing thrown inside the job may end the process: it ends the job
   // through its failure exit like any other failure.
   try {
-    run.choices = choices;
-    openJobLog(report, choices);
+    run.choices = std::move(choices);
+    openJobLog(report, run.choices);
     const ProgramsLogged programs(report);
     if (!runSteps(report, run)) {
       report.log.close();

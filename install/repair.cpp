@@ -155,7 +155,7 @@ int runRepair(const RepairRequest& request) {
   choices.checkedWhole = first.wholeFiles;
   choices.installerAhead = installerAhead;
   InstallReport report;
-  if (!runInstallJob(choices, report)) return 1;
+  if (!runInstallJob(std::move(choices), report)) return 1;
   say("Checking the repaired installation...");
   // What the job wrote is read again; what it kept was read moments ago.
   return checkInstallation(prefix, say, &first).whole ? 0 : 1;

@@ -1,7 +1,7 @@
 #include "install/staged_files.h"
 
 #include <algorithm>
-#include <sstream>
+#include <charconv>
 
 #include <atomic>
 #include <system_error>
@@ -128,14 +128,20 @@ std::unordered_map<std::string, StagedFiles::SourceStamp> parseSourceSums(std::s
   while (start < text.size()) {
     std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string line(text.substr(start, end - start));
+    std::string_view line = text.substr(start, end - start);
     start = end + 1;
-    std::istringstream in(line);
+    // "<size> <time> <sha1> <path>", the path to the line's end.
     StagedFiles::SourceStamp stamp;
-    std::string path;
-    if (!(in >> stamp.size >> stamp.time >> stamp.sha1) || stamp.sha1.size() != 40 || in.get() != ' ') continue;
-    std::getline(in, path);
-    if (!path.empty()) stamps[path] = std::move(stamp);
+    const char* at = line.data();
+    const char* const stop = line.data() + line.size();
+    const auto size = std::from_chars(at, stop, stamp.size);
+    if (size.ec != std::errc() || size.ptr == stop || *size.ptr != ' ') continue;
+    const auto time = std::from_chars(size.ptr + 1, stop, stamp.time);
+    if (time.ec != std::errc() || stop - time.ptr < 43 || *time.ptr != ' ' || time.ptr[41] != ' ') continue;
+    stamp.sha1.assign(time.ptr + 1, 40);
+    if (stamp.sha1.find(' ') != std::string::npos) continue;
+    const std::string_view path(time.ptr + 42, stop - (time.ptr + 42));
+    if (!path.empty()) stamps.insert_or_assign(std::string(path), std::move(stamp));
   }
   return stamps;
 }
