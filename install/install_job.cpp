@@ -213,9 +213,10 @@ struct ProgramsLogged {
   ~ProgramsLogged() { observeProgramRuns(before); }
 };
 
-}  // namespace
-
-bool runInstallJob(InstallChoices choices, InstallReport& report) {
+// The choices are taken (copied or moved) inside the job: what that throws
+// ends it through its failure exit too.
+template <typename Choices>
+bool runJob(Choices&& choices, InstallReport& report) {
   report.running.store(true);
   report.succeeded.store(false);
   report.failed.store(false);
@@ -230,7 +231,7 @@ bool runInstallJob(InstallChoices choices, InstallReport& report) {
   // Nothing thrown inside the job may end the process: it ends the job
   // through its failure exit like any other failure.
   try {
-    run.choices = std::move(choices);
+    run.choices = std::forward<Choices>(choices);
     openJobLog(report, run.choices);
     const ProgramsLogged programs(report);
     if (!runSteps(report, run)) {
@@ -259,6 +260,11 @@ bool runInstallJob(InstallChoices choices, InstallReport& report) {
   report.running.store(false);
   return true;
 }
+
+}  // namespace
+
+bool runInstallJob(const InstallChoices& choices, InstallReport& report) { return runJob(choices, report); }
+bool runInstallJob(InstallChoices&& choices, InstallReport& report) { return runJob(std::move(choices), report); }
 
 std::vector<std::string> finishEarlierRenames(const std::string& location) {
   const fs::path prefix = pathFromUtf8(installLocationOf(location)).value_or(fs::path());

@@ -10,7 +10,10 @@
 #include "install/job_report.h"
 
 // Runs one installation on the calling thread. True when it succeeded.
-bool runInstallJob(InstallChoices choices, InstallReport& report);
+bool runInstallJob(const InstallChoices& choices, InstallReport& report);
+// The same, taking the choices over (a repair's set of whole files is not
+// copied).
+bool runInstallJob(InstallChoices&& choices, InstallReport& report);
 
 // Finishes the renames a Setup ended midway left in the installation at
 // location (the player's choice, else the usual place), unless a Setup is

@@ -33,7 +33,7 @@ bool isHex40(std::string_view text) {
 
 std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts,
                        const std::unordered_map<std::string, FileSum>* sums, const std::set<std::string>* changing,
-                       const InstallRecord* about) {
+                       const InstallRecord* about, const std::unordered_map<std::string, FileSum>* moreSums) {
   std::string text = std::string(kFormatLine) + "\n" +
       "# The files Setup installed into this folder and the shortcuts it made. The uninstaller removes\n"
       "# these and nothing else. \"sum\" lines give a file's size and SHA-1, \"changes\" lines name the\n"
@@ -43,10 +43,17 @@ std::string recordText(const std::vector<std::string_view>& files, const std::ve
   for (const std::string_view shortcut : shortcuts) size += kShortcutTag.size() + shortcut.size() + 1;
   text.reserve(size);
   for (const std::string_view file : files) text.append(kFileTag).append(file).append("\n");
+  std::string name;  // one buffer for every lookup
   for (const std::string_view file : files) {
     if (!sums) break;
-    const auto it = sums->find(std::string(file));
-    if (it == sums->end()) continue;
+    name.assign(file);
+    auto it = sums->find(name);
+    if (it == sums->end() && moreSums) {
+      it = moreSums->find(name);
+      if (it == moreSums->end()) continue;
+    } else if (it == sums->end()) {
+      continue;
+    }
     text.append(kSumTag).append(std::to_string(it->second.size)).append(" ").append(it->second.sha1).append(" ");
     text.append(file).append("\n");
   }

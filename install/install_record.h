@@ -44,9 +44,11 @@ struct InstallRecord {
 };
 
 // The record's text, and the record read back from it.
+// A file's sum is looked up in sums, then in moreSums.
 std::string recordText(const std::vector<std::string_view>& files, const std::vector<std::string_view>& shortcuts,
                        const std::unordered_map<std::string, FileSum>* sums = nullptr,
-                       const std::set<std::string>* changing = nullptr, const InstallRecord* about = nullptr);
+                       const std::set<std::string>* changing = nullptr, const InstallRecord* about = nullptr,
+                       const std::unordered_map<std::string, FileSum>* moreSums = nullptr);
 // A source as the record names it: a file's size and time, "-" for a folder.
 InstallRecord::Source sourceOf(const std::string& path);
 InstallRecord parseRecord(const std::string& text);

@@ -57,8 +57,10 @@ struct InstallerLookAhead {
   void end();
 
  private:
+  void ask();  // the thread's work
   std::thread thread;
   std::atomic<bool> ending{false};
+  bool answered = false;  // both programs asked without a failure of Setup's own
   std::string innoextract;
   std::string installer;
   Answers answers;

@@ -264,13 +264,11 @@ FileResult StagedFiles::write(const fs::path& to, std::string_view bytes, FileFa
   return file.result;
 }
 
-std::unordered_map<std::string, FileSum> StagedFiles::knownSums() const {
+void StagedFiles::addKnownSums(std::unordered_map<std::string, FileSum>& sums) const {
   std::lock_guard<std::mutex> lock(mutex);
-  std::unordered_map<std::string, FileSum> sums;
   for (const Entry& entry : entries) {
     if (entry.sum) sums.emplace(relativeUtf8(entry.named, prefix), *entry.sum);
   }
-  return sums;
 }
 
 std::optional<StagedFiles::Entry> StagedFiles::stagedFor(const fs::path& folder, std::string_view relative) const {

@@ -113,7 +113,8 @@ struct StagedFiles {
   // The sums known without reading the files again (copies hashed on their
   // way, files left as they were, unpacked files a listing vouches for), by
   // name relative to prefix.
-  std::unordered_map<std::string, FileSum> knownSums() const;
+  // Added to sums where it has none for the name yet.
+  void addKnownSums(std::unordered_map<std::string, FileSum>& sums) const;
 
   // The source stamps of this run, as the source-sums file's text: one
   // "<size> <time> <sha1> <path>" line each, sorted by path.

@@ -129,7 +129,9 @@ TEST(StagedFiles, ASourceKnownByItsStampIsNotReadAgain) {
   };
   StagedFiles trusted;
   ASSERT_EQ(again(trusted), FileResult::Done);
-  EXPECT_EQ(trusted.knownSums().at("game/a.rvk").sha1, sum->sha1);
+  std::unordered_map<std::string, FileSum> known;
+  trusted.addKnownSums(known);
+  EXPECT_EQ(known.at("game/a.rvk").sha1, sum->sha1);
   ASSERT_EQ(trusted.entries.size(), 1u);
   EXPECT_TRUE(trusted.entries[0].unchanged);
 

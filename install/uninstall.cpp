@@ -104,12 +104,12 @@ void mergeRecord(const InstallRun& run, const InstallRecord& earlier, std::vecto
     std::sort(list->begin(), list->end());
     list->erase(std::unique(list->begin(), list->end()), list->end());
   }
-  // A file this run placed has the sum taken now; one only listed before
-  // keeps its earlier sum and mark.
-  sums = run.sums;
+  // A file this run placed has the sum taken now (run.sums); one only
+  // listed before keeps its earlier sum and mark (sums).
   changing = run.changing;
+  std::string name;
   for (const std::string_view file : files) {
-    const std::string name(file);
+    name.assign(file);
     if (run.sums.count(name)) continue;
     if (const auto it = earlier.sums.find(name); it != earlier.sums.end()) sums.emplace(name, it->second);
     if (earlier.changing.count(name)) changing.insert(name);
@@ -148,10 +148,11 @@ InstallRecord aboutRun(const InstallRun& run) {
 void sumPlaced(InstallRun& run) {
   std::vector<std::string> names;
   std::vector<fs::path> files;
-  const std::string own = std::string(kUninstallFolder) + "/";
-  for (auto& [name, sum] : run.staged.knownSums()) run.sums.emplace(name, sum);  // known on the way
+  const std::string record = std::string(kUninstallFolder) + "/" + kRecordName;
+  const std::string logCopy = std::string(kUninstallFolder) + "/" + kKeptLogName;
+  run.staged.addKnownSums(run.sums);  // known on the way
   for (const std::string& name : run.placed) {
-    if (name == own + kRecordName || name == own + kKeptLogName || run.sums.count(name)) continue;
+    if (name == record || name == logCopy || run.sums.count(name)) continue;
     const std::optional<StagedFiles::Entry> staged = run.staged.stagedFor(run.prefixDir, name);
     names.push_back(name);
     files.push_back(staged ? staged->from : run.prefixDir / *pathFromUtf8(name));
@@ -215,7 +216,7 @@ std::string recordTextFor(InstallRun& run, const InstallRecord& earlier, const I
   std::unordered_map<std::string, FileSum> sums;
   std::set<std::string> changing;
   mergeRecord(run, earlier, files, shortcuts, sums, changing);
-  return recordText(files, shortcuts, &sums, &changing, &about);
+  return recordText(files, shortcuts, &run.sums, &changing, &about, &sums);
 }
 
 }  // namespace
