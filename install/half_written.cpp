@@ -25,10 +25,10 @@ bool isHalfWrittenName(std::string_view name) {
 
 std::size_t removeHalfWrittenFiles(const fs::path& folder) {
   std::vector<fs::path> found;
-  forEachRegularFile(folder, [&](const fs::path& file, const std::string& relative, bool) {
+  forEachRegularFile(folder, [&](const WalkedFile& file, const std::string& relative, bool) {
     const std::size_t slash = relative.rfind('/');
     if (isHalfWrittenName(std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1))) {
-      found.push_back(file);
+      found.push_back(file.path());
     }
     return true;
   });

@@ -79,7 +79,7 @@ std::optional<WalkError> describeTree(const std::filesystem::path& root, const s
   bool plain = true;
   std::optional<WalkError> error = forEachRegularFile(
       root,
-      [&](const std::filesystem::path& file, const std::string& relative, bool isLink) {
+      [&](const WalkedFile& file, const std::string& relative, bool isLink) {
         if (!take(toLowerAscii(relative))) {
           if (summary) summary->whole = false;
           return true;
@@ -90,7 +90,7 @@ std::optional<WalkError> describeTree(const std::filesystem::path& root, const s
         // A file renamed into place takes no room: its size is not asked.
         const bool renamed = moved && !isLink;
         std::error_code ec;
-        const std::uintmax_t size = renamed ? 0 : std::filesystem::file_size(file, ec);
+        const std::uintmax_t size = renamed ? 0 : std::filesystem::file_size(file.path(), ec);
         plan.add(std::move(target), ec ? 0 : size, renamed);
         return true;
       },

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <type_traits>
 #include <vector>
 
 #include "platform/os.h"
@@ -31,6 +32,14 @@ inline bool linkTargetInside(const std::filesystem::path& link, const std::files
 struct WalkError {
   std::filesystem::path folder;
   std::error_code error;
+};
+
+// A file the walk met, for a callback that needs its path only now and
+// then: path() joins its folder and name.
+struct WalkedFile {
+  const std::filesystem::path& folder;
+  const FolderEntry& entry;
+  std::filesystem::path path() const { return folder / entry.name; }
 };
 
 namespace tree_walk_detail {
@@ -59,9 +68,15 @@ std::optional<WalkError> walkFolder(const std::filesystem::path& folder, std::st
       if (stopped) return std::nullopt;
     } else if (e.isFile) {
       if (plain && e.isLink) *plain = false;
-      const std::filesystem::path file = folder / e.name;
-      if (canonicalRoot && e.isLink && !linkTargetInside(file, *canonicalRoot)) continue;
-      if (!onFile(file, relative, e.isLink)) {
+      if (canonicalRoot && e.isLink && !linkTargetInside(folder / e.name, *canonicalRoot)) continue;
+      // A callback that takes a WalkedFile gets no path made for it.
+      bool goOn;
+      if constexpr (std::is_invocable_v<OnFile&, const WalkedFile&, const std::string&, bool>) {
+        goOn = onFile(WalkedFile{folder, e}, relative, e.isLink);
+      } else {
+        goOn = onFile(folder / e.name, relative, e.isLink);
+      }
+      if (!goOn) {
         stopped = true;
         return std::nullopt;
       }
@@ -75,7 +90,8 @@ std::optional<WalkError> walkFolder(const std::filesystem::path& folder, std::st
 
 }  // namespace tree_walk_detail
 
-// Calls onFile(file, relative, isLink) for each regular file; onFile returns false
+// Calls onFile(file, relative, isLink) for each regular file (file a path,
+// or a WalkedFile where onFile takes one); onFile returns false
 // to stop the walk. A root that cannot be opened yields no files and no
 // error; a folder below it that cannot be listed ends the walk with its
 // WalkError, since the files it holds would be missing from the copy.

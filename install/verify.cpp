@@ -107,7 +107,7 @@ CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(
   std::vector<std::string> others;
   auto looking = std::async(std::launch::async, [&] {
     const std::unordered_set<std::string_view> names(listed.files.begin(), listed.files.end());
-    forEachRegularFile(prefix, [&](const fs::path&, const std::string& relative, bool) {
+    forEachRegularFile(prefix, [&](const WalkedFile&, const std::string& relative, bool) {
       if (!names.count(relative) && relative != kJournalName) others.push_back(relative);
       return true;
     });
