@@ -173,10 +173,30 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
 void StagedFiles::remove(const fs::path& target) { add({fs::path(), target, target, false, std::nullopt}); }
 
 void StagedFiles::keep(const fs::path& target, std::optional<FileSum> sum) {
+  std::string name = prefix.empty() ? std::string() : relativeUtf8(target, prefix);
+  const bool inside = !name.empty() && name != ".." && name.rfind("../", 0) != 0;
+  if (inside) {
+    std::lock_guard<std::mutex> lock(mutex);
+    // Most kept files were never staged: a name is all they need (a
+    // repair keeps thousands). One staged earlier in the run (an INI file
+    // set twice) becomes a kept entry instead.
+    if (byName.find(keyOf(target)) == byName.end()) {
+      kept.insert_or_assign(std::move(name), std::move(sum));
+      return;
+    }
+  }
   if (!sum) {
-    if (const auto it = recorded.find(relativeUtf8(target, prefix)); it != recorded.end()) sum = it->second;
+    if (const auto it = recorded.find(inside ? name : relativeUtf8(target, prefix)); it != recorded.end()) {
+      sum = it->second;
+    }
   }
   add({target, target, target, true, std::move(sum)});
+}
+
+bool StagedFiles::isKept(const fs::path& target) const {
+  std::lock_guard<std::mutex> lock(mutex);
+  if (const auto it = byName.find(keyOf(target)); it != byName.end()) return entries[it->second].unchanged;
+  return !prefix.empty() && kept.count(relativeUtf8(target, prefix)) > 0;
 }
 
 void StagedFiles::take(const StagedFile& file, const fs::path& wanted) {
@@ -269,6 +289,14 @@ void StagedFiles::addKnownSums(std::unordered_map<std::string, FileSum>& sums) c
   for (const Entry& entry : entries) {
     if (entry.sum) sums.emplace(relativeUtf8(entry.named, prefix), *entry.sum);
   }
+  // A file kept without a sum of its own has the one recorded.
+  for (const auto& [name, sum] : kept) {
+    if (sum) {
+      sums.emplace(name, *sum);
+    } else if (const auto it = recorded.find(name); it != recorded.end()) {
+      sums.emplace(name, it->second);
+    }
+  }
 }
 
 std::optional<StagedFiles::Entry> StagedFiles::stagedFor(const fs::path& folder, std::string_view relative) const {
@@ -294,6 +322,9 @@ std::optional<std::uint64_t> StagedFiles::bytesFor(const fs::path& target) const
       if (entry.from.empty()) return std::nullopt;
       if (entry.sum) return entry.sum->size;
       file = entry.from;
+    } else if (const auto k = prefix.empty() ? kept.end() : kept.find(relativeUtf8(target, prefix));
+               k != kept.end() && k->second) {
+      return k->second->size;
     }
   }
   std::error_code ec;
@@ -308,6 +339,7 @@ void StagedFiles::discard() {
   entries.clear();
   byName.clear();
   byLowered.clear();
+  kept.clear();
 }
 
 namespace {

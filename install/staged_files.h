@@ -90,6 +90,8 @@ struct StagedFiles {
   // Leaves target as it is: it already holds what the run would put there
   // (its sum: the one given, else the recorded one).
   void keep(const std::filesystem::path& target, std::optional<FileSum> sum = std::nullopt);
+  // Whether target is left as it is (and not staged anew since).
+  bool isKept(const std::filesystem::path& target) const;
   // Removes target in the commit (a file the installation no longer has).
   void remove(const std::filesystem::path& target);
   // Takes a NewFile's finished file for its target.
@@ -135,6 +137,10 @@ struct StagedFiles {
   mutable std::mutex mutex;
   std::unordered_map<std::string, std::size_t> byName;     // the target as named
   std::unordered_map<std::string, std::size_t> byLowered;  // the same, lower-cased
+  // The files kept that were never staged, by name relative to prefix,
+  // with their sums where given: entries and the lookups above know
+  // nothing of them (what holds their content is the file itself).
+  std::unordered_map<std::string, std::optional<FileSum>> kept;
 };
 
 // The source stamps a source-sums file holds (lines that cannot be read

@@ -61,6 +61,21 @@ TEST(StagedFiles, RenamedTogetherAtTheEndAndFinishedFromTheJournal) {
   EXPECT_FALSE(fs::exists(prefix / kJournalName));
   EXPECT_TRUE(finishUnfinishedRenames(prefix).empty());  // no journal: nothing said
 
+  // A file staged, then found to hold its bytes already, is left as it
+  // is; one kept, then staged anew, is replaced.
+  StagedFiles twice;
+  twice.prefix = prefix;
+  ASSERT_EQ(twice.write(t.sub("game/Tkr.ini"), "other"), FileResult::Done);
+  ASSERT_EQ(twice.write(t.sub("game/Tkr.ini"), "ini 1"), FileResult::Done);
+  twice.keep(t.sub("game/old.rvk"));
+  ASSERT_EQ(twice.write(t.sub("game/old.rvk"), "newest"), FileResult::Done);
+  EXPECT_TRUE(twice.isKept(t.sub("game/Tkr.ini")));
+  EXPECT_FALSE(twice.isKept(t.sub("game/old.rvk")));
+  EXPECT_EQ(commitStagedFiles(twice, prefix).renamed, 1u);
+  EXPECT_EQ(readFileBytes(t.sub("game/Tkr.ini")), "ini 1");
+  EXPECT_EQ(readFileBytes(t.sub("game/old.rvk")), "newest");
+  t.write("game/old.rvk", "new");
+
   // Ended after the first rename (as by a power cut): the journal finishes
   // the rest, in any later start, once.
   StagedFiles again;
@@ -132,8 +147,9 @@ TEST(StagedFiles, ASourceKnownByItsStampIsNotReadAgain) {
   std::unordered_map<std::string, FileSum> known;
   trusted.addKnownSums(known);
   EXPECT_EQ(known.at("game/a.rvk").sha1, sum->sha1);
-  ASSERT_EQ(trusted.entries.size(), 1u);
-  EXPECT_TRUE(trusted.entries[0].unchanged);
+  EXPECT_TRUE(trusted.entries.empty());
+  EXPECT_TRUE(trusted.isKept(t.sub("game/a.rvk")));
+  EXPECT_EQ(trusted.bytesFor(t.sub("game/a.rvk")), 4u);
 
   // Another date: read, found other, copied.
   fs::last_write_time(t.sub("src/a.rvk"), date + std::chrono::seconds(5));
@@ -141,6 +157,7 @@ TEST(StagedFiles, ASourceKnownByItsStampIsNotReadAgain) {
   ASSERT_EQ(again(read), FileResult::Done);
   ASSERT_EQ(read.entries.size(), 1u);
   EXPECT_FALSE(read.entries[0].unchanged);
+  EXPECT_FALSE(read.isKept(t.sub("game/a.rvk")));
   EXPECT_EQ(readFileBytes(read.entries[0].from), "bbbb");
   read.discard();
 }
