@@ -235,7 +235,7 @@ std::optional<std::string> placeTree(const std::filesystem::path& root, bool mov
     pool.staged = staged;
     const std::optional<WalkError> walkError = forEachRegularFile(
         root,
-        [&](const std::filesystem::path& file, const std::string& relative, bool isLink) {
+        [&](const WalkedFile& file, const std::string& relative, bool isLink) {
           if (which != Pass::All && isLink != (which == Pass::Links)) return true;
           const std::string lowered = toLowerAscii(relative);
           std::optional<std::filesystem::path> target = targetFor(relative, lowered);
@@ -243,7 +243,7 @@ std::optional<std::string> placeTree(const std::filesystem::path& root, bool mov
           if (counted) ++*counted;
           // A repair's whole file is kept here: no worker need look at it.
           if (staged && staged->keptAsItIs(*target)) return true;
-          return pool.place(file, std::move(*target), lowered,
+          return pool.place(file.path(), std::move(*target), lowered,
                             which == Pass::NotLinks ? CopyPool::How::Move : CopyPool::How::Copy);
         },
         insideRootOnly);

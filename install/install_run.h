@@ -2,6 +2,7 @@
 // The working values of one installation run, passed from step to step.
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -60,6 +61,8 @@ struct InstallRun {
   InstallLock workLock;              // the scratch folder's own, while it is in use
   // The source folders read ahead while the run begins (ended, at the
   // latest, with the run).
+  // The bytes the mod folder's copy writes, as the run's plan counted them.
+  std::optional<std::uint64_t> modFolderCopyBytes;
   FolderWarmUp sourcesWarm;
   // innoextract's version and the installer's listing, asked while the
   // installation is read (a repair's, started before its check, or the

@@ -202,7 +202,7 @@ void notePlacedFiles(InstallReport& report, const InstallRun& run, std::string_v
   for (std::size_t i = from; i < run.placed.size(); ++i) {
     ++files;
     // Staged files are not in place yet: counted where they lie.
-    bytes += run.staged.bytesFor(run.prefixDir / *pathFromUtf8(run.placed[i])).value_or(0);
+    bytes += run.staged.bytesForName(run.placed[i]).value_or(0);
   }
   report.note("Placed by the step for " + std::string(step) + ": " + groupedNumber(files) + " file(s), " +
               groupedNumber(bytes) + " bytes, in " + secondsText(seconds));

@@ -75,8 +75,14 @@ bool installModLayers(InstallReport& report, InstallRun& run) {
   // A mod folder is walked once more only for the bar's total.
   WritePlan plan;
   plan.kept = keptAsTheyAre(run);
-  const std::optional<WalkError> error = describeModFolder(root, unpacked && sameVolume(root, run.gameDir), plan);
-  const SpaceNeed need = sumWrites(plan, absolutePrefix(run.prefixDir));
+  SpaceNeed need;
+  std::optional<WalkError> error;
+  if (!unpacked && run.modFolderCopyBytes) {
+    need.copyBytes = *run.modFolderCopyBytes;  // counted when the run was planned
+  } else {
+    error = describeModFolder(root, unpacked && sameVolume(root, run.gameDir), plan);
+    need = sumWrites(plan, absolutePrefix(run.prefixDir));
+  }
   if (unpacked) {
     if (error) return failInstall(report, run, unreadableFolderLine(*error));
     if (const std::optional<std::string> line = spaceNeedError(report, run, need)) return failInstall(report, run, *line);

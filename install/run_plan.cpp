@@ -19,11 +19,17 @@ namespace {
 // The base files from base.data (renamed: moved on one volume), the mod (a
 // folder walked, an archive from its listing), the portrait pack and the
 // engine.
-std::optional<WalkError> describeRun(const InstallRun& run, const BaseGameStep& base, WritePlan& plan,
+std::optional<WalkError> describeRun(InstallRun& run, const BaseGameStep& base, WritePlan& plan,
                                      TreeSummary& files) {
   if (std::optional<WalkError> error = describeBaseFolder(base.data, base.renamed, plan, files)) return error;
   if (const fs::path modRoot = modFolderRoot(run.choices.modArchivePath); !modRoot.empty()) {
+    const std::size_t first = plan.writes.size();
     if (std::optional<WalkError> error = describeModFolder(modRoot, false, plan)) return error;
+    // The mod's step counts its bar by these: the folder is not walked
+    // again for them.
+    std::uint64_t bytes = 0;
+    for (std::size_t i = first; i < plan.writes.size(); ++i) bytes += plan.writes[i].size;
+    run.modFolderCopyBytes = bytes;
   } else if (run.modListing.sized) {
     describeModListing(run.modListing, !run.workDir.empty() && sameVolume(run.workDir, run.gameDir), plan,
                        run.modUnpack.started());

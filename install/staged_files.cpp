@@ -42,6 +42,8 @@ void StagedFiles::add(Entry entry) {
   std::string key = keyOf(entry.named);
   std::string lowered = toLowerAscii(key);
   std::lock_guard<std::mutex> lock(mutex);
+  // A file kept, then staged after all, is no longer kept.
+  if (!kept.empty() && !prefix.empty()) kept.erase(relativeUtf8(entry.named, prefix));
   // A target staged again (a mod file over a base file, an INI file set
   // twice) keeps only its latest content.
   if (const auto it = byName.find(key); it != byName.end()) {
@@ -100,24 +102,28 @@ bool StagedFiles::bothHold(const fs::path& from, const fs::path& to, const std::
 }
 
 std::string StagedFiles::sourceSumsText() const {
-  std::vector<std::pair<std::string, SourceStamp>> stamps;
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    stamps.assign(sourcesSeen.begin(), sourcesSeen.end());
-    // A repair looks only at the sources of what it writes: the stamps of
-    // the others stay as they were.
-    if (keepWholeAsTheyAre && !stamps.empty()) {
-      for (const auto& [path, stamp] : earlierSources) {
-        if (!sourcesSeen.count(path)) stamps.emplace_back(path, stamp);
-      }
+  std::lock_guard<std::mutex> lock(mutex);
+  // The stamps are looked at where they lie, sorted by path.
+  std::vector<const std::pair<const std::string, SourceStamp>*> stamps;
+  stamps.reserve(sourcesSeen.size());
+  for (const auto& seen : sourcesSeen) stamps.push_back(&seen);
+  // A repair looks only at the sources of what it writes: the stamps of
+  // the others stay as they were.
+  if (keepWholeAsTheyAre && !stamps.empty()) {
+    stamps.reserve(sourcesSeen.size() + earlierSources.size());
+    for (const auto& earlier : earlierSources) {
+      if (!sourcesSeen.count(earlier.first)) stamps.push_back(&earlier);
     }
   }
-  std::sort(stamps.begin(), stamps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::sort(stamps.begin(), stamps.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
   std::string text;
-  for (const auto& [path, stamp] : stamps) {
+  text.reserve(stamps.size() * 160);
+  for (const auto* entry : stamps) {
+    const auto& [path, stamp] = *entry;
     // A path with a line break in it cannot be told apart: it is left out.
     if (path.find_first_of("\r\n") != std::string::npos) continue;
-    text += std::to_string(stamp.size) + " " + std::to_string(stamp.time) + " " + stamp.sha1 + " " + path + "\n";
+    text.append(std::to_string(stamp.size)).append(" ").append(std::to_string(stamp.time)).append(" ");
+    text.append(stamp.sha1).append(" ").append(path).append("\n");
   }
   return text;
 }
@@ -173,7 +179,10 @@ bool StagedFiles::adopt(const fs::path& from, const fs::path& to) {
 void StagedFiles::remove(const fs::path& target) { add({fs::path(), target, target, false, std::nullopt}); }
 
 void StagedFiles::keep(const fs::path& target, std::optional<FileSum> sum) {
-  std::string name = prefix.empty() ? std::string() : relativeUtf8(target, prefix);
+  keepNamed(target, prefix.empty() ? std::string() : relativeUtf8(target, prefix), std::move(sum));
+}
+
+void StagedFiles::keepNamed(const fs::path& target, std::string name, std::optional<FileSum> sum) {
   const bool inside = !name.empty() && name != ".." && name.rfind("../", 0) != 0;
   if (inside) {
     std::lock_guard<std::mutex> lock(mutex);
@@ -243,10 +252,10 @@ bool StagedFiles::heldWhole(const fs::path& from, const fs::path& to) {
 
 bool StagedFiles::keptAsItIs(const fs::path& to) {
   if (!keepWholeAsTheyAre || recorded.empty()) return false;
-  const std::string name = relativeUtf8(to, prefix);
+  std::string name = relativeUtf8(to, prefix);
   const auto it = recorded.find(name);
   if (it == recorded.end() || !wholeAtStart.count(name)) return false;
-  keep(to, it->second);
+  keepNamed(to, std::move(name), it->second);
   return true;
 }
 
@@ -311,6 +320,15 @@ std::optional<StagedFiles::Entry> StagedFiles::stagedFor(const fs::path& folder,
 fs::path StagedFiles::current(const fs::path& folder, std::string_view relative) const {
   if (const std::optional<Entry> entry = stagedFor(folder, relative)) return entry->from;
   return resolvePathNoCase(folder, relative);
+}
+
+std::optional<std::uint64_t> StagedFiles::bytesForName(const std::string& name) const {
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (const auto k = kept.find(name); k != kept.end() && k->second) return k->second->size;
+  }
+  const std::optional<fs::path> target = pathFromUtf8(name);
+  return target ? bytesFor(prefix / *target) : std::nullopt;
 }
 
 std::optional<std::uint64_t> StagedFiles::bytesFor(const fs::path& target) const {

@@ -109,6 +109,8 @@ struct StagedFiles {
   // sum's size where known), else the file there now; nothing for a file
   // the run removes or that is not there.
   std::optional<std::uint64_t> bytesFor(const std::filesystem::path& target) const;
+  // The same for a name relative to prefix.
+  std::optional<std::uint64_t> bytesForName(const std::string& name) const;
 
   // Removes every file staged and forgets them all.
   void discard();
@@ -127,6 +129,8 @@ struct StagedFiles {
 
  private:
   void add(Entry entry);
+  // keep(), with target's name relative to prefix (empty: outside it).
+  void keepNamed(const std::filesystem::path& target, std::string name, std::optional<FileSum> sum);
   // The stamp of source now (size and time; nothing for a file not there);
   // and the note that it held sha1 then.
   std::optional<SourceStamp> stampOf(const std::filesystem::path& source) const;
