@@ -23,7 +23,7 @@ bool isHalfWrittenName(std::string_view name) {
 
 }  // namespace
 
-std::size_t removeHalfWrittenFiles(const fs::path& folder) {
+std::vector<fs::path> findHalfWrittenFiles(const fs::path& folder) {
   std::vector<fs::path> found;
   forEachRegularFile(folder, [&](const WalkedFile& file, const std::string& relative, bool) {
     const std::size_t slash = relative.rfind('/');
@@ -32,9 +32,15 @@ std::size_t removeHalfWrittenFiles(const fs::path& folder) {
     }
     return true;
   });
+  return found;
+}
+
+std::size_t removeHalfWrittenFiles(const std::vector<fs::path>& files) {
   std::size_t removed = 0;
-  for (const fs::path& file : found) {
+  for (const fs::path& file : files) {
     if (removeInstalledFile(file)) ++removed;  // a read-only one too
   }
   return removed;
 }
+
+std::size_t removeHalfWrittenFiles(const fs::path& folder) { return removeHalfWrittenFiles(findHalfWrittenFiles(folder)); }

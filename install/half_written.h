@@ -6,7 +6,12 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <vector>
 
+// Every such file under folder (links are not followed).
+std::vector<std::filesystem::path> findHalfWrittenFiles(const std::filesystem::path& folder);
+// Removes files (a read-only one too); how many were removed.
+std::size_t removeHalfWrittenFiles(const std::vector<std::filesystem::path>& files);
 // Removes every such file under folder (links are removed, never
 // followed); how many were removed.
 std::size_t removeHalfWrittenFiles(const std::filesystem::path& folder);

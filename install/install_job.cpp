@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <future>
 #include <filesystem>
 #include <memory>
 #include <new>
@@ -112,6 +113,10 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   // its renames are finished first.
   for (const std::string& line : report.earlierNotes) report.note(line);
   for (const std::string& line : finishUnfinishedRenames(run.prefixDir)) report.note(line);
+  // What a Setup ended midway left half-written is looked for meanwhile;
+  // it is removed once the looks before the first write have passed.
+  std::future<std::vector<fs::path>> halfWritten =
+      std::async(std::launch::async, findHalfWrittenFiles, run.prefixDir);
   // What the installation there holds by its record: a file that is still
   // the source's is not written again.
   run.staged.prefix = run.prefixDir;
@@ -156,7 +161,7 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   run.staged.scratch = run.workDir;
   if (!run.workDir.empty()) report.note("Scratch folder: \"" + pathToUtf8(run.workDir) + "\"");
   for (const std::string& line : removeLeftoverWorkDirs(run)) report.logLine(line);
-  if (const std::size_t half = removeHalfWrittenFiles(run.prefixDir); half > 0) {
+  if (const std::size_t half = removeHalfWrittenFiles(halfWritten.get()); half > 0) {
     report.note("Removed " + std::to_string(half) + " half-written file(s) that a Setup ended midway left in \"" +
                 pathToUtf8(run.prefixDir) + "\".");
   }
