@@ -65,12 +65,19 @@ CheckOutcome checkInstallation(const fs::path& prefix, const std::function<void(
   const InstallRecord& listed = outcome.record;
   if (recordRead) recordRead(listed);
   std::optional<std::string> damage = listed.damage;
-  std::vector<fs::path> paths;
-  for (const std::string& file : listed.files) {
-    const std::optional<fs::path> path = insidePath(prefix, file);
-    if (!path && !damage) damage = "it names \"" + file + "\", which is not inside the installation";
-    paths.push_back(path.value_or(fs::path()));
+  if (before && before->recordUsable && before->paths && !damage && listed.files == before->record.files) {
+    outcome.paths = before->paths;  // the same list: every name was inside
+  } else {
+    auto made = std::make_shared<std::vector<fs::path>>();
+    made->reserve(listed.files.size());
+    for (const std::string& file : listed.files) {
+      const std::optional<fs::path> path = insidePath(prefix, file);
+      if (!path && !damage) damage = "it names \"" + file + "\", which is not inside the installation";
+      made->push_back(path.value_or(fs::path()));
+    }
+    outcome.paths = std::move(made);
   }
+  const std::vector<fs::path>& paths = *outcome.paths;
   if (damage) {
     say("ERROR: The list of installed files \"" + pathToUtf8(record) + "\" is damaged: " + *damage +
         ". Run Setup again to install the game anew.");

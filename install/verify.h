@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "install/install_record.h"
 
@@ -20,6 +22,9 @@ struct CheckOutcome {
   bool recordUsable = false;
   InstallRecord record;
   std::unordered_set<std::string> wholeFiles;
+  // Where each file of the record lies (a later check of the same list
+  // takes them as they are).
+  std::shared_ptr<const std::vector<std::filesystem::path>> paths;
 };
 // Checks every recorded file, finishing an earlier run's renames first;
 // each line goes to say. With before (a check of the same run, moments
