@@ -9,15 +9,17 @@ void FileCheck::run(const std::vector<fs::path>& paths, const std::vector<const 
   found.assign(paths.size(), Found::Missing);
   onFileReaders(paths.size(), [&](std::size_t i) {
     if (paths[i].empty() || (stopped && stopped())) return;
-    std::error_code ec;
-    const fs::file_status status = fs::symlink_status(paths[i], ec);
-    if (ec || status.type() == fs::file_type::not_found) return;
+    // One look gives a file's size; a link's is its target's.
+    const FileLook look = lookAtFile(paths[i]);
+    if (look.kind == FileLook::Kind::Missing) return;
     if (!sums[i]) {
       found[i] = Found::Whole;
       return;
     }
-    const std::uintmax_t size = fs::file_size(paths[i], ec);
-    if (ec || size != sums[i]->size) {
+    std::error_code ec;
+    std::uintmax_t size = look.size;
+    if (look.kind == FileLook::Kind::Link) size = fs::file_size(paths[i], ec);
+    if (look.kind == FileLook::Kind::Other || ec || size != sums[i]->size) {
       found[i] = Found::Changed;
       return;
     }

@@ -33,6 +33,16 @@ struct FileSum {
 };
 std::optional<FileSum> sumFile(const std::filesystem::path& file);
 
+// What a check finds at a path in one look, a link not followed: nothing
+// (or nothing it may look at), a link, a regular file with its size, or
+// something else (a folder).
+struct FileLook {
+  enum class Kind { Missing, Link, File, Other };
+  Kind kind = Kind::Missing;
+  std::uint64_t size = 0;  // of a regular file
+};
+FileLook lookAtFile(const std::filesystem::path& path);
+
 // The sums of many files, read by kFileReaders threads at once (every core,
 // and the disk kept busy), in the order given; done, when given, counts the
 // files read.

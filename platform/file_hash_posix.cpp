@@ -1,4 +1,5 @@
 #include <openssl/evp.h>
+#include <sys/stat.h>
 
 #include <new>
 
@@ -28,4 +29,12 @@ std::string Sha1::hexDigest() {
     hex += kHex[digest[i] & 15];
   }
   return hex;
+}
+
+FileLook lookAtFile(const std::filesystem::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  if (S_ISLNK(st.st_mode)) return {FileLook::Kind::Link, 0};
+  if (!S_ISREG(st.st_mode)) return {FileLook::Kind::Other, 0};
+  return {FileLook::Kind::File, static_cast<std::uint64_t>(st.st_size)};
 }

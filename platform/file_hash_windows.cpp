@@ -61,3 +61,11 @@ std::string Sha1::hexDigest() {
   }
   return hex;
 }
+
+FileLook lookAtFile(const std::filesystem::path& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return {};
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return {FileLook::Kind::Link, 0};
+  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {FileLook::Kind::Other, 0};
+  return {FileLook::Kind::File, (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow};
+}
