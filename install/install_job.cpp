@@ -128,13 +128,9 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   // from it too.
   run.earlier = readRecord(run.prefixDir);
   // The folders the run copies from are read ahead meanwhile (the check
-  // below, innoextract's listing): their walks then find them cached. A
-  // repair's check read them already.
-  if (!run.choices.sourcesReadAhead) {
-    run.sourcesWarm.start(
-        {run.choices.gamePathIsInstaller ? fs::path() : pathFromUtf8(run.choices.gamePath).value_or(fs::path()),
-         modFolderRoot(run.choices.modArchivePath)});
-  }
+  // below, innoextract's listing): their walks then find them cached.
+  run.sourcesWarm.start({run.choices.gamePathIsInstaller ? fs::path() : pathFromUtf8(run.choices.gamePath).value_or(fs::path()),
+                         modFolderRoot(run.choices.modArchivePath)});
   if (!run.earlier.damage) {
     run.staged.recorded = run.earlier.sums;
     run.staged.earlierSources =

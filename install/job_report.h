@@ -43,9 +43,6 @@ struct InstallChoices {
   // innoextract's answers for the installer, asked by the caller while it
   // checked the installation: taken instead of asking again.
   std::shared_ptr<InstallerLookAhead> installerAhead;
-  // The caller reads the source folders ahead itself (a repair, while it
-  // checks the installation).
-  bool sourcesReadAhead = false;
 };
 
 inline constexpr std::size_t kLogLinesKept = 12;

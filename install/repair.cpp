@@ -8,7 +8,6 @@
 #include "discovery/seven_zip.h"
 #include "platform/text_path.h"
 #include "install/base_game.h"
-#include "install/folder_warm.h"
 #include "install/gog_download.h"
 #include "install/install_job.h"
 #include "install/installer_look_ahead.h"
@@ -91,23 +90,19 @@ int runRepair(const RepairRequest& request) {
   const std::function<void(const std::string&)> say = sayingInto(log, request.logFile, "--repair");
   const fs::path prefix = uninstallPrefix(request.folder);
   say("Repairing the installation in \"" + pathToUtf8(prefix) + "\"...");
-  // While the installation's files are read, innoextract lists the
-  // installer that made it and the source folders are read ahead: the job
-  // takes the listing and finds the folders cached.
+  // innoextract lists the installer that made the installation while its
+  // files are read: the job takes the listing.
   const auto installerAhead = std::make_shared<InstallerLookAhead>();
-  FolderWarmUp sourcesWarm;
-  const auto readSourcesAhead = [&](const InstallRecord& record) {
-    if (record.damage) return;  // its sources are not taken
-    const auto source = [&](const char* kind, const std::string& named) {
-      const auto it = record.sources.find(kind);
-      return !named.empty() ? named : it != record.sources.end() ? it->second.path : std::string();
-    };
-    const std::string game = source("game", request.game);
-    if (!game.empty() && pathIsFile(game)) installerAhead->start(findInnoextract(fs::path(executableDir())), game);
-    sourcesWarm.start({!game.empty() && pathIsDir(game) ? pathFromUtf8(game).value_or(fs::path()) : fs::path(),
-                       modFolderRoot(source("mod", request.mod))});
+  const auto startListing = [&](const InstallRecord& record) {
+    const auto recordedGame = record.sources.find("game");
+    const std::string installer = !request.game.empty()                ? request.game
+                                  : recordedGame != record.sources.end() ? recordedGame->second.path
+                                                                         : std::string();
+    if (!installer.empty() && pathIsFile(installer)) {
+      installerAhead->start(findInnoextract(fs::path(executableDir())), installer);
+    }
   };
-  const CheckOutcome first = checkInstallation(prefix, say, nullptr, readSourcesAhead);
+  const CheckOutcome first = checkInstallation(prefix, say, nullptr, startListing);
   if (first.whole) {
     say("The installation is whole: nothing to repair.");
     return 0;
@@ -159,7 +154,6 @@ int runRepair(const RepairRequest& request) {
   // What the check found whole is not read again.
   choices.checkedWhole = first.wholeFiles;
   choices.installerAhead = installerAhead;
-  choices.sourcesReadAhead = true;
   InstallReport report;
   if (!runInstallJob(std::move(choices), report)) return 1;
   say("Checking the repaired installation...");
