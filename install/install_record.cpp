@@ -176,9 +176,19 @@ bool plainRelative(std::string_view relative) {
 }  // namespace
 
 std::optional<fs::path> insidePath(const fs::path& prefix, const std::string& relative) {
+  const bool plain = plainRelative(relative);
+  if (std::string joined = plain ? pathToUtf8(prefix) : std::string();
+      !joined.empty() && joined.back() != '/' && joined.back() != '\\') {
+    // Joined as text: one path made, not two.
+    joined += '/';
+    joined += relative;
+    std::optional<fs::path> path = pathFromUtf8(joined);
+    if (path) path->make_preferred();
+    return path;
+  }
   const std::optional<fs::path> name = pathFromUtf8(relative);
   if (!name || name->empty()) return std::nullopt;
-  if (!plainRelative(relative)) {
+  if (!plain) {
     if (name->has_root_name() || name->has_root_directory()) return std::nullopt;
     for (const fs::path& part : *name) {
       if (part == ".." || part == "." || part.empty()) return std::nullopt;

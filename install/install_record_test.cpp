@@ -25,6 +25,10 @@ TEST(InsidePath, OnlyNamesInsideTheInstallation) {
     EXPECT_EQ(path.has_value(), c.inside) << c.name;
     if (path && c.inside) EXPECT_EQ(*path, (prefix / c.name).make_preferred()) << c.name;
   }
+  // A prefix that ends in a separator, or none at all.
+  for (const fs::path& other : {fs::path("base") / "", fs::path()}) {
+    EXPECT_EQ(*insidePath(other, "a/b"), (other / "a/b").make_preferred()) << other;
+  }
 #ifdef _WIN32
   for (const char* name : {"C:/x", "C:x", "a\\..\\..\\x", "\\x"}) EXPECT_FALSE(insidePath(prefix, name)) << name;
 #else
