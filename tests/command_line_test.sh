@@ -75,6 +75,11 @@ for arg in --help -h /?; do
 done
 run version tmp --version
 check --version "[ $rc -eq 0 ] && [ \"\$(cat version.out)\" = 'TKR Setup 1.0.4' ] && [ ! -s version.err ]"
+# A run from the command line opens no window: SDL2 (and the libraries it
+# brings) is not loaded at all (Linux; the Windows build links it).
+if [ -z "$wine" ]; then
+  check "no window, no SDL2" "! LD_DEBUG=files '$exe' --version 2>&1 | grep -q 'libSDL2'"
+fi
 
 # Bad command lines: one line on standard error naming the option, exit 2,
 # nothing looked at or written (not even the log the line names).
