@@ -144,12 +144,20 @@ install mod-full TKR_SETUP_MOD_PATH="$out/mod"
 check mod-full "[ $rc -eq 1 ] && last_is mod-full '$(full_at game/Data-VA/Maps)'"
 check mod-full "[ ! -e disk/prefix/bin ]"
 # The same while the mod archive unpacks into a scratch folder on the disk
-# (its bytes fit): the line names the folder 7-Zip was writing into.
+# (its bytes fit): the line names the folder 7-Zip was writing into. 7-Zip
+# unpacks beside the base game's copy; here it begins once the copy has
+# placed its file, so that the file table runs out under 7-Zip whatever
+# the machine's load (else the copy may be the one to meet it).
 if [ -n "$sevenzip" ]; then
   (cd mod && "$sevenzip" a -bd -y "$out/logs/many.7z" Data-VA >/dev/null)
   mount_disk 1300 28
-  mkdir -p disk/tmp
-  install unpack-full TKR_SETUP_MOD_PATH="$out/logs/many.7z" TMPDIR="$out/disk/tmp"
+  mkdir -p disk/tmp after-copy
+  printf '%s\n' '#!/bin/sh' \
+    'if [ "$1" = x ]; then' \
+    "  for _ in \$(seq 1 3000); do [ -n \"\$(ls -A '$out/disk/prefix/game/Data/Maps' 2>/dev/null)\" ] && break; sleep 0.01; done" \
+    'fi' "exec '$sevenzip' \"\$@\"" > after-copy/7z
+  chmod +x after-copy/7z
+  install unpack-full TKR_SETUP_MOD_PATH="$out/logs/many.7z" TMPDIR="$out/disk/tmp" PATH="$out/after-copy:$PATH"
   check unpack-full "[ $rc -eq 1 ] && logged unpack-full 'Unpacking Vestrova archive...'"
   check unpack-full "last_is unpack-full 'ERROR: The disk is full: Setup could not write into \"$out/disk/tmp/tkr-win64-work-'"
   check unpack-full "[ -z \"\$(ls -A disk/tmp)\" ] && [ ! -e disk/prefix/game/Data-VA ]"
