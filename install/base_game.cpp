@@ -285,7 +285,9 @@ std::optional<std::string> extractInstaller(InstallReport& report, InstallRun& r
   // Asked once, most often while the run read the installation: the log
   // names it, and a refusal below names it too.
   std::optional<InstallerLookAhead::Answers> asked;
-  if (!innoextract.empty() && run.installerAhead) asked = run.installerAhead->take(innoextract, run.choices.gamePath);
+  if (!innoextract.empty() && run.choices.installerAhead) {
+    asked = run.choices.installerAhead->take(innoextract, run.choices.gamePath);
+  }
   if (asked) retellProgramRuns(asked->versionRuns);
   const std::string version = asked ? asked->version
                               : innoextract.empty() ? std::string()

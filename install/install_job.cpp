@@ -122,8 +122,11 @@ bool runSteps(InstallReport& report, InstallRun& run) {
   run.staged.prefix = run.prefixDir;
   // innoextract is asked for the installer's listing meanwhile (the base
   // game's step takes it).
-  run.installerAhead = run.choices.installerAhead ? run.choices.installerAhead : std::make_shared<InstallerLookAhead>();
-  if (run.choices.gamePathIsInstaller) run.installerAhead->start(findInnoextract(run.exeDir), run.choices.gamePath);
+  // (A repair's caller asked it before its check; a second start is passed over.)
+  if (!run.choices.installerAhead) run.choices.installerAhead = std::make_shared<InstallerLookAhead>();
+  if (run.choices.gamePathIsInstaller) {
+    run.choices.installerAhead->start(findInnoextract(run.exeDir), run.choices.gamePath);
+  }
   // The record is read once here: the removals and the new record start
   // from it too.
   run.earlier = readRecord(run.prefixDir);

@@ -47,14 +47,14 @@ std::string recordText(const std::vector<std::string_view>& files, const std::ve
   for (const std::string_view file : files) {
     if (!sums) break;
     name.assign(file);
-    auto it = sums->find(name);
-    if (it == sums->end() && moreSums) {
-      it = moreSums->find(name);
-      if (it == moreSums->end()) continue;
-    } else if (it == sums->end()) {
-      continue;
+    const FileSum* sum = nullptr;
+    if (const auto it = sums->find(name); it != sums->end()) {
+      sum = &it->second;
+    } else if (moreSums) {
+      if (const auto more = moreSums->find(name); more != moreSums->end()) sum = &more->second;
     }
-    text.append(kSumTag).append(std::to_string(it->second.size)).append(" ").append(it->second.sha1).append(" ");
+    if (!sum) continue;
+    text.append(kSumTag).append(std::to_string(sum->size)).append(" ").append(sum->sha1).append(" ");
     text.append(file).append("\n");
   }
   if (changing) {

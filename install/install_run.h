@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -15,7 +14,6 @@
 
 #include "install/folder_warm.h"
 #include "install/install_record.h"
-#include "install/installer_look_ahead.h"
 #include "install/job_report.h"
 #include "install/mod_archive.h"
 #include "install/mod_unpack.h"
@@ -64,10 +62,6 @@ struct InstallRun {
   // The bytes the mod folder's copy writes, as the run's plan counted them.
   std::optional<std::uint64_t> modFolderCopyBytes;
   FolderWarmUp sourcesWarm;
-  // innoextract's version and the installer's listing, asked while the
-  // installation is read (a repair's, started before its check, or the
-  // run's own); the base game's step takes them.
-  std::shared_ptr<InstallerLookAhead> installerAhead;
   ModUnpack modUnpack;               // the mod archive's unpack, beside the base game's step
   StagedFiles staged;                // the new files, renamed into place together at the end
 

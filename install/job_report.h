@@ -40,8 +40,9 @@ struct InstallChoices {
   // The files of the installation there that a check made just before
   // (a repair's) found holding their recorded sums: they are not read again.
   std::optional<std::unordered_set<std::string>> checkedWhole;
-  // innoextract's answers for the installer, asked by the caller while it
-  // checked the installation: taken instead of asking again.
+  // innoextract's answers for the installer, asked while the installation
+  // is read (by a repair before its check, else by the job itself): the
+  // base game's step takes them instead of asking again.
   std::shared_ptr<InstallerLookAhead> installerAhead;
 };
 

@@ -72,14 +72,14 @@ bool installModLayers(InstallReport& report, InstallRun& run) {
   // counted with the base game). Its files are ours: they are moved into
   // place, which spares a copy, the removal of the copy's source, and on
   // the same volume any new room; links among them are copied.
-  // A mod folder is walked once more only for the bar's total.
-  WritePlan plan;
-  plan.kept = keptAsTheyAre(run);
+  // A mod folder's bar takes the bytes the run's plan counted.
   SpaceNeed need;
   std::optional<WalkError> error;
   if (!unpacked && run.modFolderCopyBytes) {
-    need.copyBytes = *run.modFolderCopyBytes;  // counted when the run was planned
+    need.copyBytes = *run.modFolderCopyBytes;
   } else {
+    WritePlan plan;
+    plan.kept = keptAsTheyAre(run);
     error = describeModFolder(root, unpacked && sameVolume(root, run.gameDir), plan);
     need = sumWrites(plan, absolutePrefix(run.prefixDir));
   }

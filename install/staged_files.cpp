@@ -340,9 +340,6 @@ std::optional<std::uint64_t> StagedFiles::bytesFor(const fs::path& target) const
       if (entry.from.empty()) return std::nullopt;
       if (entry.sum) return entry.sum->size;
       file = entry.from;
-    } else if (const auto k = prefix.empty() ? kept.end() : kept.find(relativeUtf8(target, prefix));
-               k != kept.end() && k->second) {
-      return k->second->size;
     }
   }
   std::error_code ec;

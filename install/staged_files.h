@@ -106,10 +106,10 @@ struct StagedFiles {
   std::filesystem::path current(const std::filesystem::path& folder, std::string_view relative) const;
 
   // How many bytes the run puts at target: the file staged for it (its
-  // sum's size where known), else the file there now; nothing for a file
-  // the run removes or that is not there.
+  // sum's size where known), else the file there now (a kept one too);
+  // nothing for a file the run removes or that is not there.
   std::optional<std::uint64_t> bytesFor(const std::filesystem::path& target) const;
-  // The same for a name relative to prefix.
+  // The same for a name relative to prefix (a kept one by its sum).
   std::optional<std::uint64_t> bytesForName(const std::string& name) const;
 
   // Removes every file staged and forgets them all.
